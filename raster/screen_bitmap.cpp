@@ -1,0 +1,85 @@
+// ScreenBitmap: a DIB section in a memory DC, grown but never shrunk.
+#include "raster/screen_bitmap.h"
+
+namespace vistrel {
+
+namespace {
+
+int roundUpToFour(int pixels) { return (pixels + 3) & ~3; }
+
+}  // namespace
+
+ScreenBitmap::ScreenBitmap(int newWidth, int newHeight) {
+  dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return;
+  if (newWidth == 0 && newHeight == 0) return;
+  width = newWidth;
+  height = newHeight;
+  allocWidth = roundUpToFour(newWidth);
+  allocHeight = newHeight;
+  if (allocWidth <= 0 || newHeight <= 0) {
+    allocWidth = allocHeight = 0;
+    width = height = 0;
+    return;
+  }
+  createSection();
+}
+
+ScreenBitmap::~ScreenBitmap() {
+  releaseSection();
+  if (dc != nullptr) DeleteDC(dc);
+}
+
+void ScreenBitmap::createSection() {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = allocWidth;
+  info.bmiHeader.biHeight = -allocHeight;  // negative: rows stored top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* sectionBits = nullptr;
+  section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
+  if (section == nullptr) {
+    width = height = 0;
+    bits = nullptr;
+    return;
+  }
+  bits = static_cast<Pixel*>(sectionBits);
+  previousObject = SelectObject(dc, section);
+}
+
+void ScreenBitmap::releaseSection() {
+  if (previousObject != nullptr && dc != nullptr) SelectObject(dc, previousObject);
+  previousObject = nullptr;
+  if (section != nullptr) DeleteObject(section);
+  section = nullptr;
+  bits = nullptr;
+}
+
+bool ScreenBitmap::resize(int newWidth, int newHeight) {
+  if (dc == nullptr) {
+    width = height = 0;
+    bits = nullptr;
+    return false;
+  }
+  if (newWidth == width && newHeight == height) return false;
+  width = newWidth;
+  height = newHeight;
+  if (newWidth != 0 && newHeight != 0 && newWidth <= allocWidth && newHeight <= allocHeight && bits != nullptr) {
+    return true;
+  }
+  allocWidth = roundUpToFour(newWidth);
+  allocHeight = newHeight;
+  releaseSection();
+  if (allocWidth <= 0 || newHeight <= 0) {
+    // No pixels: report an empty bitmap rather than a size without memory.
+    width = height = 0;
+    allocWidth = allocHeight = 0;
+    return false;
+  }
+  createSection();
+  return true;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,20 @@
+# Shared by the scripts in this folder; sourced, not run.
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_root=${VISTREL_BUILD_ROOT:-$repo/build}
+jobs=$(nproc)
+
+# Starts a private Xvfb display and exports DISPLAY; stops it when the calling
+# script exits. -noreset keeps the server alive between clients.
+start_display() {
+  local fd_file
+  fd_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fd_file" >/dev/null 2>&1 &
+  display_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$fd_file" ] && break
+    sleep 0.05
+  done
+  export DISPLAY=":$(cat "$fd_file")"
+  rm -f "$fd_file"
+  trap 'kill $display_pid 2>/dev/null || true' EXIT
+}

@@ -1,0 +1,22 @@
+# Wine set-up shared by scripts/test and scripts/run; sourced, not run.
+
+# A prefix of the build tree's own (ctest's emulator uses the same path).
+prepare_wine() {
+  export WINEPREFIX="$1/wineprefix"
+  export WINEDEBUG=-all
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine: creating prefix $WINEPREFIX"
+    wineboot -i </dev/null >/dev/null 2>&1
+    wineserver -w
+    # Wine's own fonts draw the caption glyphs correctly.
+    cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
+}
+
+# A persistent server with detached output: without it every test waits for
+# Wine's helper processes to let go of ctest's output pipe.
+start_wineserver() {
+  wineserver -w
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
