@@ -13,9 +13,9 @@ void fillRect(PixelBitmap* dest, int x, int y, int w, int h, Pixel colour, float
 
 // Draws colour through an 8-bit coverage mask placed at (x, y): each non-zero
 // mask byte m weights the colour by m * alpha.
-void drawMask(PixelBitmap* dest, int x, int y, Pixel colour, const std::uint8_t* mask, int maskWidth,
-              int maskRowSpan, int maskHeight, float alpha, BlendMode mode);
-void drawMask(PixelBitmap* dest, int x, int y, Pixel colour, const std::uint8_t* mask, int maskWidth,
+void drawMask(PixelBitmap* dest, int x, int y, Pixel colour, const std::uint8_t* mask, int maskWidth, int maskRowSpan,
               int maskHeight, float alpha, BlendMode mode);
+void drawMask(PixelBitmap* dest, int x, int y, Pixel colour, const std::uint8_t* mask, int maskWidth, int maskHeight,
+              float alpha, BlendMode mode);
 
 }  // namespace vistrel

@@ -21,8 +21,7 @@ int alignMaskFor(int rowAlignment) {
 
 }  // namespace
 
-MemoryBitmap::MemoryBitmap(int newWidth, int newHeight, int rowAlignment)
-    : alignMask(alignMaskFor(rowAlignment)) {
+MemoryBitmap::MemoryBitmap(int newWidth, int newHeight, int rowAlignment) : alignMask(alignMaskFor(rowAlignment)) {
   if (newWidth <= 0 || newHeight <= 0) return;
   const long long size = bytesFor(newWidth, newHeight);
   if (size <= 0) return;

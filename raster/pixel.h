@@ -36,8 +36,7 @@ constexpr BlendMode UseSourceAlpha = 0x10000;
 constexpr BlendMode OperationAndFlagMask = 0x100FF;
 
 constexpr BlendMode channelCopyMode(int destinationByte, int sourceByte) {
-  return ChannelCopy | (static_cast<BlendMode>(destinationByte & 3) << 2) |
-         static_cast<BlendMode>(sourceByte & 3);
+  return ChannelCopy | (static_cast<BlendMode>(destinationByte & 3) << 2) | static_cast<BlendMode>(sourceByte & 3);
 }
 
 constexpr int blueOf(Pixel p) { return static_cast<int>(p & 0xFF); }

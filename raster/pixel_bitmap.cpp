@@ -6,8 +6,7 @@
 namespace vistrel {
 
 bool hasPixels(const PixelBitmap* bitmap) {
-  return bitmap != nullptr && bitmap->getBits() != nullptr && bitmap->getWidth() > 0 &&
-         bitmap->getHeight() > 0;
+  return bitmap != nullptr && bitmap->getBits() != nullptr && bitmap->getWidth() > 0 && bitmap->getHeight() > 0;
 }
 
 void clearBitmap(PixelBitmap* bitmap, Pixel colour) {

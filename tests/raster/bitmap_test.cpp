@@ -15,8 +15,8 @@ bool isAligned64(const void* address) { return reinterpret_cast<std::uintptr_t>(
 TEST(MemoryBitmap, RowSpanFollowsAlignment) {
   struct Case {
     int width, alignment, rowSpan;
-  } cases[] = {{10, 4, 12}, {10, 0, 10}, {10, 1, 10}, {10, 2, 10}, {10, 6, 10}, {10, 8, 16},
-               {10, 32, 16}, {17, 16, 32}, {12, 4, 12}};
+  } cases[] = {{10, 4, 12}, {10, 0, 10},  {10, 1, 10},  {10, 2, 10}, {10, 6, 10},
+               {10, 8, 16}, {10, 32, 16}, {17, 16, 32}, {12, 4, 12}};
   for (const Case& c : cases) {
     MemoryBitmap bitmap(c.width, 5, c.alignment);
     EXPECT_EQ(bitmap.getRowSpan(), c.rowSpan) << c.width << " aligned to " << c.alignment;

@@ -61,8 +61,8 @@ TEST(ScreenBitmap, GrabsTheScreenWithBitBlt) {
   windowClass.hbrBackground = brush;
   windowClass.lpszClassName = L"VistrelScreenBitmapTest";
   ASSERT_NE(RegisterClassW(&windowClass), 0);
-  HWND window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 100, 100, 64,
-                                64, nullptr, nullptr, windowClass.hInstance, nullptr);
+  HWND window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 100, 100, 64, 64,
+                                nullptr, nullptr, windowClass.hInstance, nullptr);
   ASSERT_NE(window, nullptr);
   UpdateWindow(window);
 

@@ -12,12 +12,12 @@ class FlippedBitmap final : public PixelBitmap {
  public:
   // rowSpan below width means width (tight rows).
   FlippedBitmap(int width, int height, int rowSpan = 0)
-      : width(width), height(height), span(rowSpan < width ? width : rowSpan),
+      : width(width),
+        height(height),
+        span(rowSpan < width ? width : rowSpan),
         storage(static_cast<std::size_t>(span) * height, 0) {}
 
-  Pixel* getBits() const override {
-    return storage.empty() ? nullptr : const_cast<Pixel*>(storage.data());
-  }
+  Pixel* getBits() const override { return storage.empty() ? nullptr : const_cast<Pixel*>(storage.data()); }
   int getWidth() const override { return width; }
   int getHeight() const override { return height; }
   int getRowSpan() const override { return span; }
