@@ -2,7 +2,7 @@
 
 # A prefix of the build tree's own (ctest's emulator uses the same path).
 prepare_wine() {
-  export WINEPREFIX="$1/wineprefix"
+  export WINEPREFIX="$(realpath -m "$1")/wineprefix"
   export WINEDEBUG=-all
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "wine: creating prefix $WINEPREFIX"
