@@ -8,8 +8,13 @@ prepare_wine() {
     echo "wine: creating prefix $WINEPREFIX"
     wineboot -i </dev/null >/dev/null 2>&1
     wineserver -w
-    # Wine's own fonts draw the caption glyphs correctly.
-    cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
+  # Wine's own fonts draw the caption glyphs correctly, and its bitmap "MS Sans
+  # Serif" gives dialogs their real metrics (the default stand-in is wider and
+  # clips labels).
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ ! -f "$fonts/sserife.fon" ]; then
+    cp /usr/share/wine/fonts/*.ttf /usr/share/wine/fonts/sserif*.fon "$fonts/" 2>/dev/null || true
   fi
 }
 
