@@ -1,0 +1,84 @@
+// Cost of CaptureStreamWriter::addFrame per frame at 1920 x 1080, for screens
+// that stay still, change a little (typing) and change everywhere, with the
+// bytes each frame costs, the slowest single frame and the heap the writer
+// holds at its peak. The sink
+// only counts bytes, so the figures are the encoder's own.
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/capture_stream/scenes.h"
+#include "capture_stream/capture_stream_writer.h"
+
+namespace vistrel {
+namespace {
+
+constexpr int FrameWidth = 1920;
+constexpr int FrameHeight = 1080;
+constexpr int FramesPerRun = 400;  // 20 groups: group encoding is spread over them
+
+class CountingSink final : public ByteSink {
+ public:
+  explicit CountingSink(std::uint64_t& total) : total(total) {}
+  std::int32_t write(const void*, std::int32_t length) override {
+    if (length < 1) return 0;
+    total += static_cast<std::uint64_t>(length);
+    return length;
+  }
+  void drain() override {}
+  SinkHealth health() const override { return SinkHealth{true, {}, 0}; }
+
+ private:
+  std::uint64_t& total;
+};
+
+// Heap in use, large blocks (which the C library maps separately) included.
+std::size_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+void addFrame(benchmark::State& state, bench::Scene scene) {
+  bench::SceneFrames frames(scene, FrameWidth, FrameHeight, FramesPerRun);
+  std::uint64_t bytes = 0;
+  const std::size_t heapBefore = heapInUse();
+  std::size_t heapPeak = 0;
+  auto writer = CaptureStreamWriter::create(std::make_unique<CountingSink>(bytes), {FrameWidth, FrameHeight});
+  int frame = 0;
+  double worstMs = 0;
+  for (auto _ : state) {
+    const PixelBitmap& next = frames.frame(frame);
+    const auto start = std::chrono::steady_clock::now();
+    writer->addFrame(&next, 33);
+    worstMs =
+        std::max(worstMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (++frame % DefaultFramesPerGroup == DefaultFramesPerGroup - 1) {
+      state.PauseTiming();
+      heapPeak = std::max(heapPeak, heapInUse() - heapBefore);
+      state.ResumeTiming();
+    }
+  }
+  writer->finish();
+  const double pixelBound = 2.0 * DefaultFramesPerGroup * FrameWidth * FrameHeight * 2;
+  state.counters["bytesPerFrame"] = static_cast<double>(bytes) / frame;
+  // Spreading each group's encoding over the next group keeps this a small
+  // multiple of the average; a whole group at once would cost about 20 times.
+  state.counters["worstFrameMs"] = worstMs;
+  state.counters["peakHeapMiB"] = static_cast<double>(heapPeak) / (1 << 20);
+  state.counters["pixelBoundMiB"] = pixelBound / (1 << 20);
+}
+
+BENCHMARK_CAPTURE(addFrame, static, bench::Scene::Static)->Iterations(FramesPerRun)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(addFrame, typing, bench::Scene::Typing)->Iterations(FramesPerRun)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(addFrame, scrolling, bench::Scene::Scrolling)
+    ->Iterations(FramesPerRun)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(addFrame, noise, bench::Scene::Noise)->Iterations(FramesPerRun)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vistrel
+
+BENCHMARK_MAIN();

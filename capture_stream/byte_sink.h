@@ -1,0 +1,80 @@
+// Where a capture stream's bytes go: an append-only sink that remembers the
+// first write that failed instead of losing it silently.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vistrel {
+
+// Why a write failed, translated from the system's own code in one place per
+// platform.
+enum class WriteError {
+  None,
+  DiskFull,
+  AccessDenied,
+  DeviceError,
+  OutOfMemory,
+  Other,
+};
+
+struct WriteFailure {
+  WriteError error = WriteError::None;
+  // The system's own code (errno, or GetLastError on Windows).
+  std::uint32_t systemCode = 0;
+  // Where the failed bytes should have landed.
+  std::uint64_t fileOffset = 0;
+};
+
+// What a sink knows about its own health. A sink keeps writing what it can
+// after a failure: later bytes still land at their own offsets.
+struct SinkHealth {
+  bool open = false;
+  // The first failed write; error is None while every write has succeeded.
+  WriteFailure firstFailure;
+  // Total bytes accepted by write but never stored.
+  std::uint64_t bytesLost = 0;
+
+  bool intact() const { return open && firstFailure.error == WriteError::None && bytesLost == 0; }
+};
+
+// An append-only byte sink. Single-threaded: all calls come from one thread.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  ByteSink(const ByteSink&) = delete;
+  ByteSink& operator=(const ByteSink&) = delete;
+
+  // Appends length bytes after everything written before; answers how many
+  // were accepted (0 when the sink is not open or length < 1). Accepted bytes
+  // may still be lost later; health() says so.
+  virtual std::int32_t write(const void* bytes, std::int32_t length) = 0;
+  // Stores everything accepted so far and waits until it is stored (or has
+  // failed), so that health() is final for those bytes.
+  virtual void drain() = 0;
+  virtual SinkHealth health() const = 0;
+
+ protected:
+  ByteSink() = default;
+};
+
+// Keeps the first failure and the count of bytes lost; sinks embed one.
+class FailureLog {
+ public:
+  void record(WriteError error, std::uint32_t systemCode, std::uint64_t fileOffset, std::uint64_t bytes) {
+    if (firstFailure.error == WriteError::None) firstFailure = WriteFailure{error, systemCode, fileOffset};
+    bytesLost += bytes;
+  }
+
+  SinkHealth health(bool open) const { return SinkHealth{open, firstFailure, bytesLost}; }
+
+ private:
+  WriteFailure firstFailure;
+  std::uint64_t bytesLost = 0;
+};
+
+// A sentence for people: "the disk is full (system code 28) at offset 1048576;
+// 524288 bytes lost".
+std::string describeSinkHealth(const SinkHealth& health);
+
+}  // namespace vistrel

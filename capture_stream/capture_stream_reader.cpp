@@ -1,0 +1,332 @@
+// The capture stream reader. Each group is taken in three steps: its header
+// is checked against the file and against the first group, its payload is
+// inflated to exactly the declared size, and every tile track is walked once
+// with bounds checks. Only then are frames rebuilt, one at a time, into a
+// single frame buffer: a tile that did not change is simply left in place.
+#include "capture_stream/capture_stream_reader.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace vistrel {
+
+namespace {
+
+std::uint32_t wordAt(const unsigned char* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+         (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(std::FILE* file) : file(file) {
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+#ifdef _WIN32
+      const long long end = _ftelli64(file);
+#else
+      const long long end = ftello(file);
+#endif
+      length = end < 0 ? 0 : static_cast<std::uint64_t>(end);
+    }
+  }
+  ~FileSource() override { std::fclose(file); }
+
+  std::uint64_t size() const override { return length; }
+  bool read(std::uint64_t offset, void* buffer, std::size_t count) override {
+    if (offset > length || count > length - offset) return false;
+#ifdef _WIN32
+    if (_fseeki64(file, static_cast<long long>(offset), SEEK_SET) != 0) return false;
+#else
+    if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+#endif
+    return std::fread(buffer, 1, count, file) == count;
+  }
+
+ private:
+  std::FILE* file;
+  std::uint64_t length = 0;
+};
+
+class MemorySource final : public ByteSource {
+ public:
+  MemorySource(const unsigned char* data, std::size_t length) : data(data), length(length) {}
+  std::uint64_t size() const override { return length; }
+  bool read(std::uint64_t offset, void* buffer, std::size_t count) override {
+    if (offset > length || count > length - offset) return false;
+    if (count > 0) std::memcpy(buffer, data + offset, count);
+    return true;
+  }
+
+ private:
+  const unsigned char* data;
+  std::size_t length;
+};
+
+template <typename T>
+std::unique_ptr<T[]> allocate(std::size_t count) {
+  return std::unique_ptr<T[]>(new (std::nothrow) T[count == 0 ? 1 : count]);
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSource> openFileSource(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return nullptr;
+  return std::make_unique<FileSource>(file);
+}
+
+std::unique_ptr<ByteSource> memorySource(const unsigned char* data, std::size_t size) {
+  return std::make_unique<MemorySource>(data, size);
+}
+
+std::unique_ptr<CaptureStreamReader> CaptureStreamReader::open(const std::string& path) {
+  return std::make_unique<CaptureStreamReader>(openFileSource(path));
+}
+
+CaptureStreamReader::CaptureStreamReader(std::unique_ptr<ByteSource> source) : source(std::move(source)) {
+  if (!this->source) fail(ReadStop::ReadFailed, "the file could not be opened");
+}
+
+CaptureStreamReader::~CaptureStreamReader() = default;
+
+std::uint64_t CaptureStreamReader::fileSize() const { return source ? source->size() : 0; }
+
+bool CaptureStreamReader::fail(ReadStop reason, const std::string& why) {
+  stopReason = reason;
+  message = why;
+  current.frameCount = 0;
+  framesGiven = 0;
+  return false;
+}
+
+bool CaptureStreamReader::nextGroup() {
+  if (stopReason != ReadStop::None) return false;
+  current = GroupInfo{};
+  framesGiven = 0;
+  const std::uint64_t size = source->size();
+  if (offset >= size) return fail(ReadStop::End, "end of stream after " + std::to_string(groupsRead) + " groups");
+  current.index = groupsRead;
+  current.fileOffset = offset;
+  if (!readHeader(size - offset)) return false;
+
+  const std::uint64_t headerBytes = GroupHeaderFixedBytes + 4ull * static_cast<std::uint64_t>(current.frameCount);
+  auto payload = allocate<unsigned char>(current.compressedSize);
+  if (!payload) return fail(ReadStop::OutOfMemory, "memory ran out reading group " + std::to_string(current.index));
+  if (!source->read(offset + headerBytes, payload.get(), current.compressedSize)) {
+    return fail(ReadStop::ReadFailed, "the file could not be read at offset " + std::to_string(offset + headerBytes));
+  }
+  if (!inflatePayload(payload.get())) return false;
+  payload.reset();
+  if (!walkTracks()) return false;
+
+  frame = allocate<StoredPixel>(static_cast<std::size_t>(current.width) * static_cast<std::size_t>(current.height));
+  if (!frame) return fail(ReadStop::OutOfMemory, "memory ran out reading group " + std::to_string(current.index));
+  if (groupsRead == 0) first = current;
+  ++groupsRead;
+  offset += headerBytes + current.compressedSize;
+  return true;
+}
+
+bool CaptureStreamReader::readHeader(std::uint64_t remaining) {
+  const std::string where = "group " + std::to_string(current.index) + " at offset " + std::to_string(offset);
+  unsigned char fixed[GroupHeaderFixedBytes];
+  if (remaining < GroupHeaderFixedBytes) {
+    return fail(ReadStop::Truncated, "the file ends inside the header of " + where + " (" + std::to_string(remaining) +
+                                         " of " + std::to_string(GroupHeaderFixedBytes) + " bytes)");
+  }
+  if (!source->read(offset, fixed, GroupHeaderFixedBytes)) {
+    return fail(ReadStop::ReadFailed, "the file could not be read at offset " + std::to_string(offset));
+  }
+  const auto corrupt = [&](const std::string& why) { return fail(ReadStop::Corrupt, where + " is corrupt: " + why); };
+  if (wordAt(fixed) != GroupMagic) return corrupt("it does not start with the group magic");
+  if (wordAt(fixed + 4) != static_cast<std::uint32_t>(StoredPixelBits)) {
+    return corrupt("pixels of " + std::to_string(wordAt(fixed + 4)) + " bits are not supported");
+  }
+  const std::uint32_t fields[5] = {wordAt(fixed + 8), wordAt(fixed + 12), wordAt(fixed + 16), wordAt(fixed + 20),
+                                   wordAt(fixed + 24)};
+  for (std::uint32_t field : fields) {
+    if (field == 0 || field > 0x7FFFFFFF) return corrupt("a size or frame count is zero or negative");
+  }
+  current.width = static_cast<int>(fields[0]);
+  current.height = static_cast<int>(fields[1]);
+  current.tileWidth = static_cast<int>(fields[2]);
+  current.tileHeight = static_cast<int>(fields[3]);
+  current.compressedSize = wordAt(fixed + 28);
+  current.uncompressedSize = wordAt(fixed + 32);
+  if (fields[4] > static_cast<std::uint32_t>(MaxFramesPerGroup)) {
+    return corrupt(std::to_string(fields[4]) + " frames exceed the " + std::to_string(MaxFramesPerGroup) +
+                   " a group can hold");
+  }
+  current.frameCount = static_cast<int>(fields[4]);
+  if (groupsRead > 0 && (current.width != first.width || current.height != first.height ||
+                         current.tileWidth != first.tileWidth || current.tileHeight != first.tileHeight)) {
+    return corrupt("its frame or tile size differs from the first group's");
+  }
+
+  // Frame 0 of every tile is stored whole and each later frame costs at most
+  // its tiles' data plus a run byte per tile, which bounds the inflated size.
+  const std::int64_t pixels = static_cast<std::int64_t>(current.width) * current.height;
+  if (pixels > MaxGroupDataBytes / 2) return corrupt("its frames are larger than a group can hold");
+  grid = TileGrid::of(current.width, current.height, current.tileWidth, current.tileHeight);
+  const std::int64_t frameBytes = pixels * 2;
+  const std::int64_t frames = current.frameCount;
+  const std::int64_t smallest = frameBytes + (frames > 1 ? grid.tileCount() : 0);
+  const std::int64_t largest = frames * frameBytes + (frames - 1) * grid.tileCount();
+  const std::int64_t declared = current.uncompressedSize;
+  if (declared < smallest || declared > largest || declared > MaxGroupDataBytes) {
+    return corrupt("it declares " + std::to_string(declared) + " bytes of frame data, which " + std::to_string(frames) +
+                   " frames of " + std::to_string(current.width) + " x " + std::to_string(current.height) +
+                   " cannot occupy");
+  }
+  if (declared > static_cast<std::int64_t>(current.compressedSize) * MaxInflateRatio) {
+    return corrupt("its " + std::to_string(current.compressedSize) + " compressed bytes cannot inflate to " +
+                   std::to_string(declared));
+  }
+
+  const std::uint64_t headerBytes = GroupHeaderFixedBytes + 4ull * static_cast<std::uint64_t>(frames);
+  if (remaining < headerBytes + current.compressedSize) {
+    return fail(ReadStop::Truncated, "the file ends inside " + where + ": the group needs " +
+                                         std::to_string(headerBytes + current.compressedSize) + " bytes, " +
+                                         std::to_string(remaining) + " remain");
+  }
+  unsigned char delays[4 * MaxFramesPerGroup];
+  if (!source->read(offset + GroupHeaderFixedBytes, delays, static_cast<std::size_t>(4 * frames))) {
+    return fail(ReadStop::ReadFailed, "the file could not be read at offset " + std::to_string(offset));
+  }
+  for (int f = 0; f < current.frameCount; ++f) {
+    current.delays.push_back(static_cast<std::int32_t>(wordAt(delays + 4 * f)));
+  }
+  return true;
+}
+
+bool CaptureStreamReader::inflatePayload(const unsigned char* payload) {
+  const std::string where = "group " + std::to_string(current.index) + " at offset " + std::to_string(offset);
+  data = allocate<unsigned char>(current.uncompressedSize);
+  if (!data) return fail(ReadStop::OutOfMemory, "memory ran out inflating " + where);
+  z_stream stream;
+  std::memset(&stream, 0, sizeof stream);
+  if (inflateInit2(&stream, DeflateWindowBits) != Z_OK) {
+    return fail(ReadStop::OutOfMemory, "the decompressor could not start for " + where);
+  }
+  stream.next_in = const_cast<Bytef*>(payload);
+  stream.avail_in = current.compressedSize;
+  stream.next_out = data.get();
+  stream.avail_out = current.uncompressedSize;
+  int result = Z_OK;
+  while (result == Z_OK && stream.avail_out > 0 && stream.avail_in > 0) result = inflate(&stream, Z_NO_FLUSH);
+  const std::uint32_t produced = current.uncompressedSize - stream.avail_out;
+  bool excess = false;
+  if (stream.avail_out == 0 && stream.avail_in > 0 && (result == Z_OK || result == Z_BUF_ERROR)) {
+    // The payload must hold no more than the header declares.
+    unsigned char extra;
+    stream.next_out = &extra;
+    stream.avail_out = 1;
+    result = inflate(&stream, Z_NO_FLUSH);
+    excess = stream.avail_out == 0;
+  }
+  const std::string zlibMessage = stream.msg != nullptr ? stream.msg : "";
+  inflateEnd(&stream);
+  if (result == Z_DATA_ERROR || result == Z_NEED_DICT || result == Z_STREAM_ERROR || result == Z_MEM_ERROR) {
+    return fail(ReadStop::Corrupt, where + " is corrupt: its payload does not inflate" +
+                                       (zlibMessage.empty() ? "" : " (" + zlibMessage + ")"));
+  }
+  if (produced < current.uncompressedSize) {
+    return fail(ReadStop::Corrupt, where + " is corrupt: its payload inflates to " + std::to_string(produced) +
+                                       " of the " + std::to_string(current.uncompressedSize) + " bytes declared");
+  }
+  if (excess) return fail(ReadStop::Corrupt, where + " is corrupt: its payload holds more than the bytes declared");
+  return true;
+}
+
+bool CaptureStreamReader::walkTracks() {
+  const std::string where = "group " + std::to_string(current.index) + " at offset " + std::to_string(offset);
+  const std::int64_t tileCount = grid.tileCount();
+  tracks = allocate<TrackCursor>(static_cast<std::size_t>(tileCount));
+  if (!tracks) return fail(ReadStop::OutOfMemory, "memory ran out reading " + where);
+  const std::int64_t end = current.uncompressedSize;
+  std::int64_t position = 0;
+  for (std::int64_t tile = 0; tile < tileCount; ++tile) {
+    tracks[static_cast<std::size_t>(tile)] = TrackCursor{static_cast<std::uint32_t>(position), 0, false};
+    const std::int64_t tileBytes = TileRect::of(grid, tile).bytes();
+    const auto shortOfData = [&] {
+      return fail(ReadStop::Corrupt, where + " is corrupt: the track of tile " + std::to_string(tile) +
+                                         " runs past the end of the group data");
+    };
+    if (end - position < tileBytes) return shortOfData();
+    position += tileBytes;
+    int covered = 1;
+    while (covered < current.frameCount) {
+      if (position >= end) return shortOfData();
+      const int run = data[static_cast<std::size_t>(position++)];
+      if (run > current.frameCount - covered) {
+        return fail(ReadStop::Corrupt, where + " is corrupt: tile " + std::to_string(tile) + " repeats for " +
+                                           std::to_string(run) + " frames past the end of the group");
+      }
+      covered += run;
+      if (covered < current.frameCount) {
+        if (end - position < tileBytes) return shortOfData();
+        position += tileBytes;
+        ++covered;
+      }
+    }
+  }
+  if (position != end) {
+    return fail(ReadStop::Corrupt,
+                where + " is corrupt: " + std::to_string(end - position) + " bytes follow the last tile track");
+  }
+  return true;
+}
+
+void CaptureStreamReader::copyTile(std::int64_t tile, std::uint32_t position) {
+  const TileRect rect = TileRect::of(grid, tile);
+  const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * sizeof(StoredPixel);
+  const unsigned char* source = data.get() + position;
+  for (int row = 0; row < rect.height; ++row) {
+    StoredPixel* target = frame.get() +
+                          static_cast<std::size_t>(rect.y + row) * static_cast<std::size_t>(current.width) +
+                          static_cast<std::size_t>(rect.x);
+    std::memcpy(target, source, rowBytes);
+    source += rowBytes;
+  }
+}
+
+const StoredPixel* CaptureStreamReader::nextFrame() {
+  if (framesGiven >= current.frameCount) return nullptr;
+  const std::int64_t tileCount = grid.tileCount();
+  for (std::int64_t tile = 0; tile < tileCount; ++tile) {
+    TrackCursor& track = tracks[static_cast<std::size_t>(tile)];
+    if (framesGiven > 0) {
+      if (track.repeatsLeft > 0) {
+        if (--track.repeatsLeft == 0) track.dataNext = true;
+        continue;
+      }
+      if (!track.dataNext) {
+        const int run = data[track.position++];
+        if (run > 0) {
+          track.repeatsLeft = run - 1;
+          track.dataNext = track.repeatsLeft == 0;
+          continue;
+        }
+      }
+    }
+    copyTile(tile, track.position);
+    track.position += static_cast<std::uint32_t>(TileRect::of(grid, tile).bytes());
+    track.dataNext = false;
+  }
+  ++framesGiven;
+  return frame.get();
+}
+
+void expandStoredFrame(const StoredPixel* pixels, int width, int height, PixelBitmap& bitmap) {
+  if (!hasPixels(&bitmap) || bitmap.getWidth() != width || bitmap.getHeight() != height) return;
+  for (int y = 0; y < height; ++y) {
+    Pixel* row = rowAddress(bitmap, y);
+    const StoredPixel* source = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    for (int x = 0; x < width; ++x) row[x] = fromStoredPixel(source[x]);
+  }
+}
+
+}  // namespace vistrel

@@ -1,0 +1,118 @@
+// Reading capture streams (.vrl) back, group by group and frame by frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture_stream/stream_format.h"
+#include "raster/pixel_bitmap.h"
+
+namespace vistrel {
+
+// Random-access bytes to read a stream from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  ByteSource(const ByteSource&) = delete;
+  ByteSource& operator=(const ByteSource&) = delete;
+
+  virtual std::uint64_t size() const = 0;
+  // Reads exactly length bytes at offset; false when that is not possible.
+  virtual bool read(std::uint64_t offset, void* buffer, std::size_t length) = 0;
+
+ protected:
+  ByteSource() = default;
+};
+
+// The file at path, or none when it cannot be opened.
+std::unique_ptr<ByteSource> openFileSource(const std::string& path);
+// size bytes at data, which must outlive the source.
+std::unique_ptr<ByteSource> memorySource(const unsigned char* data, std::size_t size);
+
+struct GroupInfo {
+  int index = 0;                 // 0 for the first group of the file
+  std::uint64_t fileOffset = 0;  // where its header starts
+  int width = 0;
+  int height = 0;
+  int tileWidth = 0;
+  int tileHeight = 0;
+  int frameCount = 0;
+  std::uint32_t compressedSize = 0;
+  std::uint32_t uncompressedSize = 0;
+  std::vector<std::int32_t> delays;  // one per frame
+};
+
+enum class ReadStop {
+  None,        // more groups may follow
+  End,         // every byte of the file belonged to a complete group
+  Truncated,   // the file ends inside a group (a recording cut short)
+  Corrupt,     // bytes that no writer of this format produces
+  ReadFailed,  // the file could not be opened or read
+  OutOfMemory,
+};
+
+// Reads a stream one group at a time; a group is checked completely (header
+// against the file and the first group, payload inflated, every tile track
+// walked) before any of its frames is offered, so a damaged group yields no
+// frames and every group before it stays usable. Memory held is bounded by
+// the current group's actual compressed bytes, whatever its header claims.
+class CaptureStreamReader {
+ public:
+  // Always answers a reader; one whose file could not be opened stops at once
+  // with ReadFailed.
+  static std::unique_ptr<CaptureStreamReader> open(const std::string& path);
+  explicit CaptureStreamReader(std::unique_ptr<ByteSource> source);
+  ~CaptureStreamReader();
+  CaptureStreamReader(const CaptureStreamReader&) = delete;
+  CaptureStreamReader& operator=(const CaptureStreamReader&) = delete;
+
+  // Reads and checks the next group. False when there is none; stop() then
+  // says why.
+  bool nextGroup();
+  const GroupInfo& group() const { return current; }
+
+  // The next frame of the current group (width x height stored pixels, top
+  // row first), valid until the next call; none after the group's last frame.
+  const StoredPixel* nextFrame();
+
+  ReadStop stop() const { return stopReason; }
+  // Where and why reading stopped, for people; empty while it has not.
+  const std::string& stopMessage() const { return message; }
+  std::uint64_t fileSize() const;
+
+ private:
+  struct TrackCursor {
+    std::uint32_t position = 0;  // next unread byte of the track
+    int repeatsLeft = 0;         // frames still showing the tile unchanged
+    bool dataNext = false;       // the next changed frame starts with tile data, not a run byte
+  };
+
+  bool fail(ReadStop reason, const std::string& why);
+  bool readHeader(std::uint64_t remaining);
+  bool inflatePayload(const unsigned char* payload);
+  bool walkTracks();
+  void copyTile(std::int64_t tile, std::uint32_t position);
+
+  std::unique_ptr<ByteSource> source;
+  std::uint64_t offset = 0;
+  int groupsRead = 0;
+  GroupInfo current;
+  GroupInfo first;  // later groups must match its frame and tile sizes
+  TileGrid grid;
+  // Buffers are allocated without throwing; running out of memory stops
+  // reading with OutOfMemory.
+  std::unique_ptr<unsigned char[]> data;  // the current group, inflated
+  std::unique_ptr<TrackCursor[]> tracks;
+  std::unique_ptr<StoredPixel[]> frame;
+  int framesGiven = 0;
+  ReadStop stopReason = ReadStop::None;
+  std::string message;
+};
+
+// Writes stored pixels into bitmap (which must be width x height), each
+// field widened to 8 bits.
+void expandStoredFrame(const StoredPixel* pixels, int width, int height, PixelBitmap& bitmap);
+
+}  // namespace vistrel

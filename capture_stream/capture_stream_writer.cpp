@@ -1,0 +1,356 @@
+// The capture stream encoder. Frames are reduced to 16-bit pixels into
+// records that live as long as the writer; two groups of records alternate,
+// one filling while the other is compressed a share of its tiles per added
+// frame. A group reaches the sink, header first, when the group after it is
+// full or the stream finishes.
+#include "capture_stream/capture_stream_writer.h"
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "capture_stream/async_file_writer.h"
+
+namespace vistrel {
+
+namespace {
+
+// Deflate gets this much output room beyond the input it is offered.
+constexpr std::size_t DeflateOutputSlack = 32768;
+// Largest piece handed to the sink in one write.
+constexpr std::size_t SinkWriteChunk = std::size_t{1} << 30;
+
+struct FreeBlock {
+  void operator()(void* block) const { std::free(block); }
+};
+
+// A byte buffer that reports allocation failure instead of throwing.
+class ByteBuffer {
+ public:
+  unsigned char* data() const { return block.get(); }
+  std::size_t size() const { return used; }
+  void clear() { used = 0; }
+  void release() {
+    block.reset();
+    used = capacity = 0;
+  }
+
+  // Makes room for extra bytes after the used ones; false when memory ran out.
+  bool reserveExtra(std::size_t extra) {
+    if (capacity - used >= extra) return true;
+    std::size_t wanted = capacity < 4096 ? 4096 : capacity;
+    while (wanted - used < extra) wanted *= 2;
+    void* grown = std::realloc(block.get(), wanted);
+    if (grown == nullptr) return false;
+    block.release();
+    block.reset(static_cast<unsigned char*>(grown));
+    capacity = wanted;
+    return true;
+  }
+  unsigned char* end() const { return block.get() + used; }
+  std::size_t room() const { return capacity - used; }
+  void grow(std::size_t count) { used += count; }
+
+  bool appendWord(std::uint32_t value) {
+    if (!reserveExtra(4)) return false;
+    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    std::memcpy(end(), bytes, 4);
+    used += 4;
+    return true;
+  }
+
+ private:
+  std::unique_ptr<unsigned char, FreeBlock> block;
+  std::size_t used = 0;
+  std::size_t capacity = 0;
+};
+
+struct CapturedFrame {
+  std::unique_ptr<StoredPixel[]> pixels;  // width x height, top row first
+  std::int32_t delay = 0;
+};
+
+bool validParameters(const CaptureStreamParameters& parameters) {
+  if (parameters.width < 1 || parameters.height < 1 || parameters.tileWidth < 1 || parameters.tileHeight < 1) {
+    return false;
+  }
+  if (parameters.framesPerGroup < 1 || parameters.framesPerGroup > MaxFramesPerGroup) return false;
+  const TileGrid grid = TileGrid::of(parameters.width, parameters.height, parameters.tileWidth, parameters.tileHeight);
+  // Each frame of a group costs at most its pixels and one run byte per tile.
+  const std::int64_t frameBytes =
+      static_cast<std::int64_t>(parameters.width) * parameters.height * sizeof(StoredPixel) + grid.tileCount();
+  return frameBytes <= MaxGroupDataBytes / parameters.framesPerGroup;
+}
+
+}  // namespace
+
+class CaptureStreamWriter::Encoder {
+ public:
+  Encoder(std::unique_ptr<ByteSink> givenSink, const CaptureStreamParameters& parameters)
+      : sink(std::move(givenSink)), parameters(parameters) {
+    std::memset(&stream, 0, sizeof stream);
+    if (!validParameters(parameters)) {
+      sink.reset();
+      damage = StreamDamage::InvalidParameters;
+      return;
+    }
+    grid = TileGrid::of(parameters.width, parameters.height, parameters.tileWidth, parameters.tileHeight);
+    tileCount = grid.tileCount();
+    pixelsPerFrame = static_cast<std::size_t>(parameters.width) * static_cast<std::size_t>(parameters.height);
+    if (!sink || !sink->health().open) {
+      sink.reset();
+      damage = StreamDamage::FileNotOpened;
+      return;
+    }
+    if (deflateInit2(&stream, DeflateLevel, Z_DEFLATED, DeflateWindowBits, DeflateMemoryLevel, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+      sink.reset();
+      damage = StreamDamage::CompressorFailed;
+      return;
+    }
+    compressorReady = true;
+    for (auto& group : groups) group.reserve(static_cast<std::size_t>(parameters.framesPerGroup));
+  }
+
+  ~Encoder() {
+    if (sink) addFrame(nullptr, 0);
+    if (compressorReady) deflateEnd(&stream);
+  }
+
+  void addFrame(const PixelBitmap* frame, std::int32_t delay) {
+    if (!sink) return;
+    if (frame != nullptr) {
+      if (frame->getWidth() != parameters.width || frame->getHeight() != parameters.height) return;
+      if (!hasPixels(frame)) return;
+      if (!storeFrame(*frame, delay)) return;
+    }
+    const bool finishing = frame == nullptr;
+    const bool groupEnds = finishing || framesInGroup >= parameters.framesPerGroup;
+    std::vector<CapturedFrame>& previous = groups[1 - currentGroup];
+    if (!previous.empty()) {
+      const std::int64_t target = groupEnds ? tileCount : framesInGroup * tileCount / parameters.framesPerGroup;
+      for (; nextTile < target; ++nextTile) encodeTile(nextTile);
+    }
+    if (!groupEnds) return;
+    if (!previous.empty()) emitGroup();
+    currentGroup = 1 - currentGroup;
+    const int heldFrames = framesInGroup;
+    framesInGroup = 0;
+    nextTile = 0;
+    if (finishing && heldFrames >= 1) {
+      // Records past the frames of this recording belong to no frame.
+      groups[1 - currentGroup].resize(static_cast<std::size_t>(heldFrames));
+      addFrame(nullptr, 0);
+    }
+    if (finishing) {
+      for (auto& group : groups) group.clear();
+    }
+  }
+
+  void drainSink() {
+    if (sink) sink->drain();
+  }
+
+  StreamDamage currentDamage() const {
+    if (damage != StreamDamage::None) return damage;
+    if (sink && !sink->health().intact()) return StreamDamage::WriteFailed;
+    return StreamDamage::None;
+  }
+
+  SinkHealth sinkHealth() const { return sink ? sink->health() : SinkHealth{}; }
+
+ private:
+  void noteDamage(StreamDamage what) {
+    if (damage == StreamDamage::None) damage = what;
+  }
+
+  // Converts the frame into the next record of the current group; false (and
+  // the frame dropped) when memory for the record ran out.
+  bool storeFrame(const PixelBitmap& frame, std::int32_t delay) {
+    std::vector<CapturedFrame>& group = groups[currentGroup];
+    if (group.size() <= static_cast<std::size_t>(framesInGroup)) group.emplace_back();
+    CapturedFrame& record = group[static_cast<std::size_t>(framesInGroup)];
+    if (!record.pixels) {
+      record.pixels.reset(new (std::nothrow) StoredPixel[pixelsPerFrame]);
+      if (!record.pixels) {
+        group.pop_back();
+        noteDamage(StreamDamage::OutOfMemory);
+        return false;
+      }
+    }
+    record.delay = delay;
+    const int width = parameters.width;
+    for (int y = 0; y < parameters.height; ++y) {
+      const Pixel* source = rowAddress(frame, y);
+      StoredPixel* target = record.pixels.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+      for (int x = 0; x < width; ++x) target[x] = toStoredPixel(source[x]);
+    }
+    ++framesInGroup;
+    return true;
+  }
+
+  const StoredPixel* tileRow(const CapturedFrame& frame, const TileRect& rect, int row) const {
+    return frame.pixels.get() + static_cast<std::size_t>(rect.y + row) * static_cast<std::size_t>(parameters.width) +
+           static_cast<std::size_t>(rect.x);
+  }
+
+  void feedTile(const CapturedFrame& frame, const TileRect& rect) {
+    const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * sizeof(StoredPixel);
+    for (int row = 0; row < rect.height; ++row) feed(tileRow(frame, rect, row), rowBytes, false);
+  }
+
+  bool sameTile(const CapturedFrame& frame, const CapturedFrame& before, const TileRect& rect) const {
+    const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * sizeof(StoredPixel);
+    for (int row = 0; row < rect.height; ++row) {
+      if (std::memcmp(tileRow(frame, rect, row), tileRow(before, rect, row), rowBytes) != 0) return false;
+    }
+    return true;
+  }
+
+  // One tile's track: its data in the first frame, then a run byte for each
+  // stretch of unchanged frames, each followed by the data of the frame that
+  // changed.
+  void encodeTile(std::int64_t tile) {
+    const std::vector<CapturedFrame>& frames = groups[1 - currentGroup];
+    const TileRect rect = TileRect::of(grid, tile);
+    feedTile(frames[0], rect);
+    unsigned char run = 0;
+    for (std::size_t p = 1; p < frames.size(); ++p) {
+      if (sameTile(frames[p], frames[p - 1], rect)) {
+        ++run;
+        continue;
+      }
+      feed(&run, 1, false);
+      feedTile(frames[p], rect);
+      run = 0;
+    }
+    if (run > 0) feed(&run, 1, false);
+  }
+
+  void feed(const void* bytes, std::size_t length, bool flushing) {
+    if (!compressorReady) return;
+    groupBytes += static_cast<std::uint32_t>(length);
+    stream.next_in = static_cast<Bytef*>(const_cast<void*>(bytes));
+    stream.avail_in = static_cast<uInt>(length);
+    for (;;) {
+      const std::size_t room = length + DeflateOutputSlack;
+      if (!compressed.reserveExtra(room)) {
+        noteDamage(StreamDamage::OutOfMemory);
+        return;
+      }
+      stream.next_out = compressed.end();
+      stream.avail_out = static_cast<uInt>(room);
+      const int result = deflate(&stream, flushing ? Z_FULL_FLUSH : Z_NO_FLUSH);
+      const std::size_t produced = room - stream.avail_out;
+      compressed.grow(produced);
+      if (result != Z_OK) {
+        // Z_BUF_ERROR only says that a repeated flush had nothing to add.
+        if (result != Z_BUF_ERROR) noteDamage(StreamDamage::CompressorFailed);
+        return;
+      }
+      if (stream.avail_in == 0 && !(flushing && produced > 0)) return;
+    }
+  }
+
+  void emitGroup() {
+    const std::vector<CapturedFrame>& frames = groups[1 - currentGroup];
+    feed(nullptr, 0, true);
+    if (compressorReady && deflateReset(&stream) != Z_OK) noteDamage(StreamDamage::CompressorFailed);
+    header.clear();
+    bool assembled = header.appendWord(GroupMagic) && header.appendWord(StoredPixelBits) &&
+                     header.appendWord(static_cast<std::uint32_t>(parameters.width)) &&
+                     header.appendWord(static_cast<std::uint32_t>(parameters.height)) &&
+                     header.appendWord(static_cast<std::uint32_t>(parameters.tileWidth)) &&
+                     header.appendWord(static_cast<std::uint32_t>(parameters.tileHeight)) &&
+                     header.appendWord(static_cast<std::uint32_t>(frames.size())) &&
+                     header.appendWord(static_cast<std::uint32_t>(compressed.size())) && header.appendWord(groupBytes);
+    for (const CapturedFrame& frame : frames)
+      assembled = assembled && header.appendWord(static_cast<std::uint32_t>(frame.delay));
+    if (assembled) {
+      writeToSink(header.data(), header.size());
+      writeToSink(compressed.data(), compressed.size());
+    } else {
+      noteDamage(StreamDamage::OutOfMemory);
+    }
+    compressed.clear();
+    groupBytes = 0;
+  }
+
+  void writeToSink(const unsigned char* bytes, std::size_t length) {
+    while (length > 0) {
+      const std::size_t piece = length < SinkWriteChunk ? length : SinkWriteChunk;
+      sink->write(bytes, static_cast<std::int32_t>(piece));
+      bytes += piece;
+      length -= piece;
+    }
+  }
+
+  std::unique_ptr<ByteSink> sink;  // none when the stream cannot be written
+  CaptureStreamParameters parameters;
+  TileGrid grid;
+  std::int64_t tileCount = 0;
+  std::size_t pixelsPerFrame = 0;
+  std::vector<CapturedFrame> groups[2];
+  int currentGroup = 0;
+  int framesInGroup = 0;
+  std::int64_t nextTile = 0;  // next tile of the previous group to encode
+  ByteBuffer compressed;      // the previous group's payload so far
+  std::uint32_t groupBytes = 0;
+  ByteBuffer header;
+  z_stream stream;
+  bool compressorReady = false;
+  StreamDamage damage = StreamDamage::None;
+};
+
+std::unique_ptr<CaptureStreamWriter> CaptureStreamWriter::create(const std::string& path,
+                                                                 const CaptureStreamParameters& parameters) {
+  // Parameters the format cannot hold leave any existing file alone.
+  std::unique_ptr<ByteSink> sink;
+  if (validParameters(parameters)) sink = AsyncFileWriter::open(path);
+  return create(std::move(sink), parameters);
+}
+
+std::unique_ptr<CaptureStreamWriter> CaptureStreamWriter::create(std::unique_ptr<ByteSink> sink,
+                                                                 const CaptureStreamParameters& parameters) {
+  return std::make_unique<CaptureStreamWriter>(std::make_unique<Encoder>(std::move(sink), parameters));
+}
+
+CaptureStreamWriter::CaptureStreamWriter(std::unique_ptr<Encoder> encoder) : encoder(std::move(encoder)) {}
+
+CaptureStreamWriter::~CaptureStreamWriter() = default;
+
+void CaptureStreamWriter::addFrame(const PixelBitmap* frame, std::int32_t delay) { encoder->addFrame(frame, delay); }
+
+bool CaptureStreamWriter::finish() {
+  encoder->addFrame(nullptr, 0);
+  encoder->drainSink();
+  return isIntact();
+}
+
+bool CaptureStreamWriter::isIntact() const { return damage() == StreamDamage::None; }
+StreamDamage CaptureStreamWriter::damage() const { return encoder->currentDamage(); }
+SinkHealth CaptureStreamWriter::sinkHealth() const { return encoder->sinkHealth(); }
+
+std::string CaptureStreamWriter::describeDamage() const {
+  switch (damage()) {
+    case StreamDamage::None:
+      return "intact";
+    case StreamDamage::InvalidParameters:
+      return "the frame size, tile size or group length is outside the format's limits";
+    case StreamDamage::FileNotOpened:
+      return "the file could not be opened";
+    case StreamDamage::CompressorFailed:
+      return "the compressor failed";
+    case StreamDamage::OutOfMemory:
+      return "memory ran out, so frames are missing";
+    case StreamDamage::WriteFailed:
+      return "writing failed: " + describeSinkHealth(sinkHealth());
+  }
+  return "damaged";
+}
+
+}  // namespace vistrel

@@ -1,0 +1,81 @@
+// The capture stream encoder: equally sized 32-bit frames in, groups of
+// compressed 16-bit tiles out (the format is described in stream_format.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "capture_stream/byte_sink.h"
+#include "capture_stream/stream_format.h"
+#include "raster/pixel_bitmap.h"
+
+namespace vistrel {
+
+// Why a stream is not intact.
+enum class StreamDamage {
+  None,
+  InvalidParameters,  // a size or group length outside the format's limits
+  FileNotOpened,
+  CompressorFailed,
+  OutOfMemory,  // frames were dropped or a group could not be compressed
+  WriteFailed,  // the sink lost bytes (see sinkHealth)
+};
+
+struct CaptureStreamParameters {
+  int width = 0;
+  int height = 0;
+  int framesPerGroup = DefaultFramesPerGroup;  // 1..MaxFramesPerGroup
+  int tileWidth = DefaultTileWidth;            // at least 1
+  int tileHeight = DefaultTileHeight;          // at least 1
+};
+
+// Frames are stored as they arrive; each group is compressed a share of its
+// tiles per frame while the next group fills, and written when that group is
+// full, so that no single frame pays for a whole group. Frames of another
+// size than the stream's are dropped. Frame records are allocated once and
+// reused from group to group: at most 2 x framesPerGroup frames of
+// width x height x 2 bytes plus one group's compressed data are held.
+//
+// Creation always answers a writer. One whose file or compressor failed
+// accepts frames and writes nothing; isIntact() says so. Single-threaded.
+class CaptureStreamWriter {
+ public:
+  class Encoder;
+
+  // Writes to a new AsyncFileWriter for path (UTF-8; an existing file is
+  // replaced).
+  static std::unique_ptr<CaptureStreamWriter> create(const std::string& path,
+                                                     const CaptureStreamParameters& parameters);
+  // Writes to sink, which the writer owns from now on.
+  static std::unique_ptr<CaptureStreamWriter> create(std::unique_ptr<ByteSink> sink,
+                                                     const CaptureStreamParameters& parameters);
+
+  explicit CaptureStreamWriter(std::unique_ptr<Encoder> encoder);
+  // Writes every frame still held, then closes the sink.
+  ~CaptureStreamWriter();
+  CaptureStreamWriter(const CaptureStreamWriter&) = delete;
+  CaptureStreamWriter& operator=(const CaptureStreamWriter&) = delete;
+
+  // With a frame: stores it with its delay (kept unchanged in the file) and
+  // advances the encoding of the previous group. With none: writes every
+  // frame still held; later frames start a new group.
+  void addFrame(const PixelBitmap* frame, std::int32_t delay);
+
+  // Writes every frame still held and waits until the sink has stored it, so
+  // that isIntact() is final. Answers isIntact().
+  bool finish();
+
+  // True while every frame given has reached the sink and the sink has lost
+  // nothing; false from the first failure on.
+  bool isIntact() const;
+  StreamDamage damage() const;
+  SinkHealth sinkHealth() const;
+  // A sentence for people: "intact", or what went wrong.
+  std::string describeDamage() const;
+
+ private:
+  std::unique_ptr<Encoder> encoder;
+};
+
+}  // namespace vistrel

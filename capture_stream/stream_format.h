@@ -1,0 +1,131 @@
+// The capture stream (.vrl) file format, shared by its writer and its reader.
+//
+// A file is a plain sequence of group records, from the first byte to the
+// last: no file header, no index, no trailer. An empty recording is a file of
+// 0 bytes. All numbers are little-endian.
+//
+// Group header (GroupHeaderFixedBytes + 4 * frameCount bytes):
+//   offset  0  magic             GroupMagic (bytes 29 7E 3D 5A)
+//   offset  4  pixelBits         StoredPixelBits
+//   offset  8  width             frame width in pixels
+//   offset 12  height            frame height in pixels
+//   offset 16  tileWidth         tile width in pixels
+//   offset 20  tileHeight        tile height in pixels
+//   offset 24  frameCount        n, frames in this group, 1..MaxFramesPerGroup
+//   offset 28  compressedSize    payload length in bytes
+//   offset 32  uncompressedSize  bytes the payload inflates to
+//   offset 36  delays            n signed 32-bit delays, in frame order
+// Every group of a file has the same width, height and tile size; every group
+// but the last holds the writer's framesPerGroup frames.
+//
+// Payload: one zlib stream (deflate level 9, 15-bit window, memory level 8,
+// default strategy) started afresh for every group and ended by a full flush,
+// so it ends with 00 00 FF FF and has neither a final block nor an Adler-32
+// trailer. An inflater yields exactly uncompressedSize bytes and then runs
+// out of input.
+//
+// Uncompressed group data: one track per tile, in row-major tile order. Tile
+// i covers x = tileWidth * (i % columns), y = tileHeight * (i / columns) and is
+// min(tileWidth, width - x) by min(tileHeight, height - y) pixels. Tile data
+// is its rows, top first, each row its stored pixels with nothing between
+// rows. A track is the tile data of frame 0, then until frame n - 1 is
+// covered: a run byte k (the next k frames repeat the frame before them) and,
+// if frames remain, the tile data of the next frame. A run byte of 0 occurs
+// only directly before tile data.
+//
+// Stored pixel, 16 bits, from a 32-bit Pixel by truncation (alpha dropped):
+//   bits 0-4 red (top 5 bits), bits 5-10 green (top 6), bits 11-15 blue (top 5).
+#pragma once
+
+#include <cstdint>
+
+#include "raster/pixel.h"
+
+// Stored pixels are written from and read into host 16-bit words.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the capture stream code assumes a little-endian host"
+#endif
+
+namespace vistrel {
+
+using StoredPixel = std::uint16_t;
+
+constexpr std::uint32_t GroupMagic = 0x5A3D7E29;
+constexpr std::int32_t StoredPixelBits = 16;
+constexpr int GroupHeaderFixedBytes = 36;
+constexpr int MaxFramesPerGroup = 256;
+
+// What the recorder passes.
+constexpr int DefaultFramesPerGroup = 20;
+constexpr int DefaultTileWidth = 128;
+constexpr int DefaultTileHeight = 16;
+
+// The compressor's settings; a file written with others still reads.
+constexpr int DeflateLevel = 9;
+constexpr int DeflateWindowBits = 15;
+constexpr int DeflateMemoryLevel = 8;
+
+// Largest uncompressed group either side accepts. It keeps both size fields
+// (and deflate's worst-case growth of incompressible data) inside 32 bits and
+// bounds what a reader allocates for one group.
+constexpr std::int64_t MaxGroupDataBytes = 0x7FFF0000;
+
+// Deflate never expands one input byte into more than this many output
+// bytes; a header claiming more is corrupt, whatever its payload says.
+constexpr std::int64_t MaxInflateRatio = 1032;
+
+constexpr StoredPixel toStoredPixel(Pixel pixel) {
+  return static_cast<StoredPixel>(((pixel >> 19) & 0x1F) | (((pixel >> 10) & 0x3F) << 5) |
+                                  (((pixel >> 3) & 0x1F) << 11));
+}
+
+// The opaque Pixel nearest to what was stored: each field's top bits are
+// repeated into its low bits, so full intensity stays full.
+constexpr Pixel fromStoredPixel(StoredPixel stored) {
+  const int red = stored & 0x1F;
+  const int green = (stored >> 5) & 0x3F;
+  const int blue = (stored >> 11) & 0x1F;
+  return makePixel((red << 3) | (red >> 2), (green << 2) | (green >> 4), (blue << 3) | (blue >> 2));
+}
+
+// How frames of one size are cut into tiles. Dimensions must be positive.
+struct TileGrid {
+  int width = 0;
+  int height = 0;
+  int tileWidth = 0;
+  int tileHeight = 0;
+  int columns = 0;
+  int rows = 0;
+
+  static TileGrid of(int width, int height, int tileWidth, int tileHeight) {
+    TileGrid grid{width, height, tileWidth, tileHeight, 0, 0};
+    const int columns = static_cast<int>((static_cast<std::int64_t>(width) + tileWidth - 1) / tileWidth);
+    grid.columns = columns < 1 ? 1 : columns;
+    grid.rows = static_cast<int>((static_cast<std::int64_t>(height) + tileHeight - 1) / tileHeight);
+    return grid;
+  }
+
+  std::int64_t tileCount() const { return static_cast<std::int64_t>(columns) * rows; }
+};
+
+// One tile's place in the frame; the right column and bottom row may be
+// smaller than the tile size.
+struct TileRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+
+  static TileRect of(const TileGrid& grid, std::int64_t tile) {
+    TileRect rect;
+    rect.x = static_cast<int>(tile % grid.columns) * grid.tileWidth;
+    rect.y = static_cast<int>(tile / grid.columns) * grid.tileHeight;
+    rect.width = grid.width - rect.x < grid.tileWidth ? grid.width - rect.x : grid.tileWidth;
+    rect.height = grid.height - rect.y < grid.tileHeight ? grid.height - rect.y : grid.tileHeight;
+    return rect;
+  }
+
+  std::int64_t bytes() const { return static_cast<std::int64_t>(width) * height * sizeof(StoredPixel); }
+};
+
+}  // namespace vistrel

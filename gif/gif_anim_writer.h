@@ -1,0 +1,114 @@
+// The animated GIF89a writer: each frame rectangle becomes one image at its
+// own position with its own octree palette, a delay, and optionally
+// transparency for the pixels that did not change.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "gif/octree_quantiser.h"
+#include "raster/memory_bitmap.h"
+#include "raster/pixel_bitmap.h"
+
+// giflib's records, declared by tag so that callers need not see the library.
+struct GifFileType;
+struct ColorMapObject;
+
+namespace vistrel {
+
+// The transparency argument of beginGifAnim: off, or unchanged pixels become
+// transparent (the low byte, 0xF8, is the comparison mask of each channel).
+constexpr int GifTransparencyOff = 0;
+constexpr int GifTransparencyOn = -8;
+
+// Pixels are compared under this mask: the top five bits of red, green and
+// blue; alpha and the low three bits of each channel do not count.
+constexpr std::uint32_t GifChangeMask = 0x00F8F8F8;
+
+// The logical screen's width and height are 16-bit fields.
+constexpr int MaxGifDimension = 65535;
+
+// One output file, from beginGifAnim to endGifAnim. Owns the file, the
+// library's encoder, the quantiser and the copy of the previous frame.
+class GifAnimWriter {
+ public:
+  ~GifAnimWriter();
+  GifAnimWriter(const GifAnimWriter&) = delete;
+  GifAnimWriter& operator=(const GifAnimWriter&) = delete;
+
+ private:
+  friend std::unique_ptr<GifAnimWriter> beginGifAnimOnFile(std::FILE* file, int width, int height, int transparency);
+  friend bool writeGifFrame(GifAnimWriter* writer, const PixelBitmap& frame, int x, int y, int delayMs,
+                            int repeatCount);
+  friend bool endGifAnim(std::unique_ptr<GifAnimWriter> writer);
+  friend bool gifWriteFailed(const GifAnimWriter& writer);
+
+  GifAnimWriter() = default;
+  bool writeFrame(const PixelBitmap& frame, int x, int y, int delayMs, int repeatCount);
+  bool finish();
+  bool writeScreenDescriptor();
+  bool writeRepeatBlock(int repeatCount);
+  bool writeGraphicControl(int delayMs, int transparentIndex);
+  int buildPalette(const PixelBitmap& frame, int x, int y, int clippedWidth, int clippedHeight);
+  void fillLookupTable();
+  int lookUp(Pixel colour) const;
+  // lookUp for the rows of one frame, with the table test taken out of the
+  // per-pixel path.
+  auto tableReader() const {
+    const bool useTable = tableValid;
+    return [this, useTable](Pixel colour) {
+      return useTable ? lookupTable[(colour >> 19) & 31][(colour >> 11) & 31][(colour >> 3) & 31] : lookUp(colour);
+    };
+  }
+  bool writeOpaqueRows(const PixelBitmap& frame, int clippedWidth, int clippedHeight);
+  bool writeTransparentRows(const PixelBitmap& frame, int x, int y, int clippedWidth, int clippedHeight,
+                            int transparentIndex);
+  bool check(int libraryResult);
+  void closeEncoder();
+
+  GifFileType* encoder = nullptr;
+  std::FILE* file = nullptr;
+  ColorMapObject* colourMap = nullptr;
+  std::unique_ptr<std::uint8_t[]> rowBuffer;
+  std::unique_ptr<MemoryBitmap> previousFrame;
+  std::unique_ptr<OctreeQuantiser> quantiser;
+  Pixel palette[256] = {};
+  std::uint8_t lookupTable[32][32][32] = {};
+  int transparency = 0;
+  int width = 0;
+  int height = 0;
+  bool headerWritten = false;
+  bool tableValid = false;
+  // Set by the first failure the library or the file reports; from then on
+  // nothing more is written.
+  bool failed = false;
+};
+
+// Opens path (UTF-8) for writing and prepares a writer for a logical screen
+// of width x height (1 to MaxGifDimension each). transparency is
+// GifTransparencyOff or GifTransparencyOn. Writes nothing yet. Null when the
+// size is out of range or the file or encoder cannot be opened.
+std::unique_ptr<GifAnimWriter> beginGifAnim(const char* utf8Path, int width, int height, int transparency);
+
+// As beginGifAnim, on a stream opened for binary writing; the writer owns
+// the stream from here on and closes it, also when answering null.
+std::unique_ptr<GifAnimWriter> beginGifAnimOnFile(std::FILE* file, int width, int height, int transparency);
+
+// Appends frame as one image with its top-left corner at (x, y) of the
+// logical screen, cut to the screen, shown for delayMs. repeatCount (0 =
+// endless) is read on the first frame only. Answers false for an absent
+// writer, a negative position, a rectangle clipped to nothing, and when the
+// library or the file reported a failure now or before.
+bool writeGifFrame(GifAnimWriter* writer, const PixelBitmap& frame, int x, int y, int delayMs, int repeatCount);
+
+// Completes the file (a file with no frame still gets its header, so it is
+// a valid empty GIF), closes it and frees everything. Answers false for an
+// absent writer and when any write, the library's close or closing the file
+// failed.
+bool endGifAnim(std::unique_ptr<GifAnimWriter> writer);
+
+// True once a write of this writer has failed; the file is then incomplete.
+bool gifWriteFailed(const GifAnimWriter& writer);
+
+}  // namespace vistrel

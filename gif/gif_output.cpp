@@ -1,0 +1,97 @@
+// GifOutput: the pending frame between the capture loop and the GIF writer.
+// previous always holds the picture as a viewer will see it once the
+// pending frame has played, so comparing a new frame with it finds exactly
+// what the next GIF frame has to change.
+#include "gif/gif_output.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include "raster/blit.h"
+#include "raster/sub_bitmap.h"
+
+namespace vistrel {
+namespace {
+
+bool isEmpty(const DiffRect& rect) { return rect.width <= 0 || rect.height <= 0; }
+
+}  // namespace
+
+GifOutput::GifOutput(std::unique_ptr<GifAnimWriter> openWriter, int repeat)
+    : writer(std::move(openWriter)), repeatCount(repeat) {}
+
+GifOutput::~GifOutput() {
+  if (writer) close();
+}
+
+void GifOutput::flushPending() {
+  if (writer && previous && pending.width >= 1 && pending.height >= 1) {
+    // The part of the pending rectangle that lies on the picture, written
+    // where it lies.
+    const int left = std::max(pending.left, 0);
+    const int top = std::max(pending.top, 0);
+    const long long right =
+        std::min<long long>(static_cast<long long>(pending.left) + pending.width, previous->getWidth());
+    const long long bottom =
+        std::min<long long>(static_cast<long long>(pending.top) + pending.height, previous->getHeight());
+    if (right > left && bottom > top) {
+      const SubBitmap frame(previous.get(), left, top, static_cast<int>(right - left), static_cast<int>(bottom - top));
+      writeGifFrame(writer.get(), frame, left, top, std::max(pendingDelayMs, 1), repeatCount);
+    }
+  }
+  pendingDelayMs = 0;
+  pending.width = 0;
+  pending.height = 0;
+}
+
+void GifOutput::setPending(const PixelBitmap& frame, const DiffRect& rect) {
+  flushPending();
+  pending = rect;
+  pendingDelayMs = 0;
+  if (!previous) previous = std::make_unique<MemoryBitmap>(frame.getWidth(), frame.getHeight(), 4);
+  blit(previous.get(), &frame, rect.left, rect.top, rect.left, rect.top, rect.width, rect.height, 1.0f, Copy);
+}
+
+bool GifOutput::close() {
+  flushPending();
+  const bool complete = endGifAnim(std::move(writer));
+  previous.reset();
+  return complete;
+}
+
+std::unique_ptr<GifOutput> openGifOutput(const char* utf8Path, int width, int height, int transparency,
+                                         int repeatCount) {
+  std::unique_ptr<GifAnimWriter> writer = beginGifAnim(utf8Path, width, height, transparency);
+  if (!writer) return nullptr;
+  return std::make_unique<GifOutput>(std::move(writer), repeatCount);
+}
+
+bool detectChange(const GifOutput& output, const PixelBitmap& frame, DiffRect& diff) {
+  diff = DiffRect{0, 0, frame.getWidth(), frame.getHeight()};
+  if (!output.previous) return true;
+  return compareBitmaps(output.previous.get(), &frame, output.compareMask, &diff) != 0;
+}
+
+void lengthenPending(GifOutput& output, int elapsedMs) {
+  const long long sum = static_cast<long long>(output.pendingDelayMs) + elapsedMs;
+  output.pendingDelayMs = static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
+
+bool startGifStep(GifOutput& output, const PixelBitmap& frame, int elapsedMs, DiffRect& diff) {
+  lengthenPending(output, elapsedMs);
+  if (!detectChange(output, frame, diff)) return false;
+  output.flushPending();
+  return true;
+}
+
+void finishGifStep(GifOutput& output, const PixelBitmap& frame, const DiffRect& diff) {
+  if (!isEmpty(diff)) output.setPending(frame, diff);
+}
+
+void addGifFrame(GifOutput& output, const PixelBitmap& frame, int elapsedMs) {
+  DiffRect diff;
+  if (startGifStep(output, frame, elapsedMs, diff)) finishGifStep(output, frame, diff);
+}
+
+}  // namespace vistrel

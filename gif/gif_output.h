@@ -1,0 +1,77 @@
+// The changed-rectangle scheme in front of the GIF writer: each frame is
+// compared with the picture as last written, and only the rectangle that
+// changed is held back as the pending frame until the next change shows how
+// long it stayed on screen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "gif/gif_anim_writer.h"
+#include "raster/compare.h"
+#include "raster/memory_bitmap.h"
+#include "raster/pixel_bitmap.h"
+
+namespace vistrel {
+
+// One open GIF output. Closing writes the pending frame and completes the
+// file; destroying an output that was not closed closes it.
+struct GifOutput {
+  GifOutput(std::unique_ptr<GifAnimWriter> openWriter, int repeat);
+  ~GifOutput();
+  GifOutput(const GifOutput&) = delete;
+  GifOutput& operator=(const GifOutput&) = delete;
+
+  // Writes the part of the pending rectangle that lies on previous, if
+  // there is one, with max(pendingDelayMs, 1) ms; then nothing is pending
+  // and the delay is 0.
+  void flushPending();
+  // flushPending, then makes rect of frame the pending frame: it is copied
+  // into previous (created at frame's size on first use) with a delay of 0.
+  void setPending(const PixelBitmap& frame, const DiffRect& rect);
+  // flushPending and completes the file. Answers false when anything the
+  // writer did failed (or there is no writer); later calls answer false.
+  bool close();
+  // True once a write to the open file has failed; the file will be
+  // incomplete.
+  bool writeFailed() const { return writer && gifWriteFailed(*writer); }
+
+  // The picture a viewer shows once the pending frame has played.
+  std::unique_ptr<MemoryBitmap> previous;
+  std::unique_ptr<GifAnimWriter> writer;
+  DiffRect pending = {0, 0, 0, 0};
+  // How long the pending frame has been on show so far.
+  int pendingDelayMs = 0;
+  int repeatCount = 0;
+  std::uint32_t compareMask = 0xF8F8F8;
+};
+
+// Opens the GIF file (see beginGifAnim) and its output; null when the file
+// cannot be opened.
+std::unique_ptr<GifOutput> openGifOutput(const char* utf8Path, int width, int height, int transparency,
+                                         int repeatCount);
+
+// Whether frame differs from previous under compareMask; diff receives the
+// bounding box of the change, or the whole frame when there is nothing to
+// compare with yet (which counts as changed).
+bool detectChange(const GifOutput& output, const PixelBitmap& frame, DiffRect& diff);
+
+// Adds elapsedMs to the pending frame's delay, saturating instead of
+// wrapping (the writer caps delays far below the limit anyway).
+void lengthenPending(GifOutput& output, int elapsedMs);
+
+// The first half of a frame's step: the time since the last frame is added
+// to the pending frame's delay and frame is compared. When it changed, the
+// pending frame is written with the time it was on show and the answer is
+// true with diff holding the change; the caller may widen diff (and draw
+// into frame there) before handing it to finishGifStep.
+bool startGifStep(GifOutput& output, const PixelBitmap& frame, int elapsedMs, DiffRect& diff);
+
+// The second half: a non-empty diff of frame becomes the pending frame.
+void finishGifStep(GifOutput& output, const PixelBitmap& frame, const DiffRect& diff);
+
+// Both halves, for frames that need nothing drawn in between: an unchanged
+// frame only lengthens the pending frame's delay.
+void addGifFrame(GifOutput& output, const PixelBitmap& frame, int elapsedMs);
+
+}  // namespace vistrel

@@ -1,0 +1,38 @@
+// Reads a whole stream from memory the way a converter does, for the fuzzer
+// and its replay test.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "capture_stream/capture_stream_reader.h"
+
+namespace vistrel::testing {
+
+struct ReadSummary {
+  int groups = 0;
+  long frames = 0;
+  ReadStop stop = ReadStop::None;
+};
+
+inline ReadSummary readEverything(const std::uint8_t* data, std::size_t size) {
+  CaptureStreamReader reader(memorySource(data, size));
+  ReadSummary summary;
+  unsigned checksum = 0;
+  while (reader.nextGroup()) {
+    ++summary.groups;
+    const std::size_t pixels = static_cast<std::size_t>(reader.group().width) * reader.group().height;
+    while (const StoredPixel* frame = reader.nextFrame()) {
+      ++summary.frames;
+      // Touch the first and last pixel so that a short frame buffer shows.
+      checksum += frame[0] + frame[pixels - 1];
+    }
+  }
+  summary.stop = reader.stop();
+  // A reader that stopped without saying why is as broken as one that crashed.
+  if (summary.stop == ReadStop::None || reader.stopMessage().empty()) std::abort();
+  if (checksum == 0xFFFFFFFFu) summary.frames = -summary.frames;
+  return summary;
+}
+
+}  // namespace vistrel::testing

@@ -1,0 +1,47 @@
+// In-memory byte sinks for tests: one that records everything, and one that
+// can be told to lose the bytes after a given count, as a full disk does.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "capture_stream/byte_sink.h"
+
+namespace vistrel::testing {
+
+class RecordingSink final : public ByteSink {
+ public:
+  // bytes must outlive the sink; so that tests can look after the writer is
+  // gone. failAfter < 0 never fails.
+  explicit RecordingSink(std::vector<unsigned char>& bytes, std::int64_t failAfter = -1)
+      : bytes(bytes), failAfter(failAfter) {}
+
+  std::int32_t write(const void* data, std::int32_t length) override {
+    if (length < 1) return 0;
+    const auto* source = static_cast<const unsigned char*>(data);
+    for (std::int32_t i = 0; i < length; ++i) {
+      if (failAfter >= 0 && position >= static_cast<std::uint64_t>(failAfter)) {
+        failures.record(WriteError::DiskFull, 28, position, 1);
+      } else {
+        bytes.push_back(source[i]);
+      }
+      ++position;
+    }
+    ++writes;
+    return length;
+  }
+  void drain() override { ++drains; }
+  SinkHealth health() const override { return failures.health(true); }
+
+  int writes = 0;
+  int drains = 0;
+
+ private:
+  std::vector<unsigned char>& bytes;
+  std::int64_t failAfter;
+  std::uint64_t position = 0;
+  FailureLog failures;
+};
+
+}  // namespace vistrel::testing

@@ -1,0 +1,29 @@
+// Where the converter's frames come from: one interface for every input
+// format.
+#pragma once
+
+#include "raster/pixel_bitmap.h"
+
+namespace vistrel::convert {
+
+enum class FrameRead {
+  Frame,      // a whole frame was read
+  End,        // the input ended cleanly between frames
+  Truncated,  // the input ended inside a frame
+  Failed,     // the input could not be read
+};
+
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  // Reads the next frame into frame, which has the source's size.
+  // elapsedMs receives the time from the previous frame to this one (how
+  // long the previous frame stayed on show).
+  virtual FrameRead next(PixelBitmap& frame, int& elapsedMs) = 0;
+  // How long the last frame stays on show.
+  virtual int lastFrameMs() const = 0;
+};
+
+}  // namespace vistrel::convert

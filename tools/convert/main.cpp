@@ -1,0 +1,178 @@
+// vistrel-convert: turns a sequence of frames into an animated GIF the way
+// the recorder writes one. Parses the command line, picks the input reader
+// by the arguments and the output writer by the output's extension.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "gif/gif_anim_writer.h"
+#include "raster/memory_bitmap.h"
+#include "tools/convert/gif_conversion.h"
+#include "tools/convert/raw_frame_source.h"
+#include "tools/convert/vrl_conversion.h"
+#include "tools/convert/vrl_frame_source.h"
+#include "tools/convert/vrl_inspection.h"
+
+namespace vistrel::convert {
+namespace {
+
+// The longest a GIF frame can be shown is 600 s; a longer --delay would be
+// cut to that anyway.
+constexpr long MaxDelayMs = 600000;
+// The NETSCAPE2.0 block counts at most 65535 repeats after the first play.
+constexpr long MaxRepeatCount = 65536;
+
+const char usage[] =
+    "usage: vistrel-convert [--transparency] [--repeat N] --raw WIDTHxHEIGHT --delay MS INPUT OUTPUT.gif\n"
+    "  --raw WIDTHxHEIGHT  INPUT holds raw 32-bit frames of that size (bytes blue, green, red, alpha;\n"
+    "                      top row first), one after another; INPUT - reads standard input\n"
+    "  --delay MS          each raw frame is shown for MS milliseconds (1 to 600000)\n"
+    "  --transparency      pixels that did not change become transparent (smaller files)\n"
+    "  --repeat N          how many times the animation plays: 0 (the default) endless, up to 65536\n"
+    "       vistrel-convert [--raw WIDTHxHEIGHT --delay MS] INPUT OUTPUT.vrl\n"
+    "                      writes a capture stream; without --raw, INPUT is a .vrl to re-encode\n"
+    "       vistrel-convert [--transparency] [--repeat N] INPUT.vrl OUTPUT.gif\n"
+    "                      the stream's frames with the delays recorded in it\n"
+    "       vistrel-convert --info INPUT.vrl\n"
+    "                      prints the frame size, groups, frames, total duration and any damage\n"
+    "       vistrel-convert --frames DIRECTORY INPUT.vrl\n"
+    "                      writes every frame as DIRECTORY/frame-000001.png and so on\n";
+
+struct Arguments {
+  bool transparency = false;
+  long repeatCount = 0;
+  int width = 0;
+  int height = 0;
+  long delayMs = 0;
+  std::string input;
+  std::string output;
+  bool streamInput = false;  // a .vrl, read without --raw
+};
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "vistrel-convert: %s\n%s", message.c_str(), usage);
+  return 2;
+}
+
+// A whole decimal number from minimum to maximum, nothing else.
+bool parseNumber(const char* text, long minimum, long maximum, long& value) {
+  if (text == nullptr || *text == '\0' || std::strchr("+- \t", *text) != nullptr) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long parsed = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || parsed < minimum || parsed > maximum) return false;
+  value = parsed;
+  return true;
+}
+
+bool parseSize(const std::string& text, int& width, int& height) {
+  const std::size_t separator = text.find('x');
+  if (separator == std::string::npos) return false;
+  long parsedWidth = 0, parsedHeight = 0;
+  if (!parseNumber(text.substr(0, separator).c_str(), 1, MaxGifDimension, parsedWidth) ||
+      !parseNumber(text.substr(separator + 1).c_str(), 1, MaxGifDimension, parsedHeight)) {
+    return false;
+  }
+  width = static_cast<int>(parsedWidth);
+  height = static_cast<int>(parsedHeight);
+  return true;
+}
+
+bool endsWithIgnoringCase(const std::string& text, const std::string& ending) {
+  if (text.size() <= ending.size()) return false;
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    const char c = text[text.size() - ending.size() + i];
+    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != ending[i]) return false;
+  }
+  return true;
+}
+
+// Answers -1 when the arguments are good, else the exit status.
+int parseArguments(int argc, char** argv, Arguments& arguments) {
+  bool haveSize = false, haveDelay = false;
+  int positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    } else if (argument == "--transparency") {
+      arguments.transparency = true;
+    } else if (argument == "--repeat") {
+      if (!parseNumber(value, 0, MaxRepeatCount, arguments.repeatCount)) {
+        return usageError("--repeat needs a count from 0 to 65536");
+      }
+      ++i;
+    } else if (argument == "--raw") {
+      if (value == nullptr || !parseSize(value, arguments.width, arguments.height)) {
+        return usageError("--raw needs WIDTHxHEIGHT, each from 1 to 65535");
+      }
+      if (static_cast<long long>(arguments.width) * arguments.height * 4 > MaxBitmapBytes) {
+        return usageError("--raw frames of " + std::string(value) + " are too large");
+      }
+      haveSize = true;
+      ++i;
+    } else if (argument == "--delay") {
+      if (!parseNumber(value, 1, MaxDelayMs, arguments.delayMs)) {
+        return usageError("--delay needs milliseconds from 1 to 600000");
+      }
+      haveDelay = true;
+      ++i;
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      return usageError("unknown option " + argument);
+    } else if (positional == 0) {
+      arguments.input = argument;
+      ++positional;
+    } else if (positional == 1) {
+      arguments.output = argument;
+      ++positional;
+    } else {
+      return usageError("too many arguments");
+    }
+  }
+  if (positional < 2) return usageError("give an INPUT and an OUTPUT.gif");
+  arguments.streamInput = !haveSize && !haveDelay && endsWithIgnoringCase(arguments.input, ".vrl");
+  if (arguments.streamInput) {
+    if (!endsWithIgnoringCase(arguments.output, ".gif") && !endsWithIgnoringCase(arguments.output, ".vrl")) {
+      return usageError("the output must be a .gif or .vrl file");
+    }
+    return -1;
+  }
+  if (!haveSize) return usageError("give the frame size of the raw input with --raw WIDTHxHEIGHT");
+  if (!haveDelay) return usageError("give the time each raw frame is shown with --delay MS");
+  if (!endsWithIgnoringCase(arguments.output, ".gif") && !endsWithIgnoringCase(arguments.output, ".vrl")) {
+    return usageError("the output must be a .gif or .vrl file");
+  }
+  return -1;
+}
+
+int run(int argc, char** argv) {
+  const int inspection = runVrlInspection(argc, argv);
+  if (inspection >= 0) return inspection;
+  Arguments arguments;
+  const int status = parseArguments(argc, argv, arguments);
+  if (status >= 0) return status;
+
+  std::unique_ptr<FrameSource> source = arguments.streamInput
+                                            ? openVrlFrameSource(arguments.input)
+                                            : RawFrameSource::open(arguments.input, arguments.width, arguments.height,
+                                                                   static_cast<int>(arguments.delayMs));
+  if (!source) {
+    std::fprintf(stderr, "vistrel-convert: cannot open %s\n", arguments.input.c_str());
+    return 1;
+  }
+  if (endsWithIgnoringCase(arguments.output, ".vrl")) return convertToVrl(*source, arguments.output);
+  GifConversionOptions options;
+  options.transparency = arguments.transparency;
+  options.repeatCount = static_cast<int>(arguments.repeatCount);
+  return convertToGif(*source, arguments.output, options);
+}
+
+}  // namespace
+}  // namespace vistrel::convert
+
+int main(int argc, char** argv) { return vistrel::convert::run(argc, argv); }

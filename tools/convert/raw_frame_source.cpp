@@ -1,0 +1,58 @@
+// RawFrameSource: reads whole frames of width x height x 4 bytes row by row
+// into the frame bitmap; an input that stops inside a frame is reported as
+// truncated, never padded.
+#include "tools/convert/raw_frame_source.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace vistrel::convert {
+
+std::unique_ptr<RawFrameSource> RawFrameSource::open(const std::string& path, int width, int height, int frameMs) {
+  if (path == "-") {
+#if defined(_WIN32)
+    // Standard input starts in text mode on Windows, which would alter bytes.
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    return std::unique_ptr<RawFrameSource>(new RawFrameSource(stdin, false, width, height, frameMs));
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return nullptr;
+  return std::unique_ptr<RawFrameSource>(new RawFrameSource(file, true, width, height, frameMs));
+}
+
+RawFrameSource::RawFrameSource(std::FILE* file, bool owned, int width, int height, int ms)
+    : input(file),
+      ownsInput(owned),
+      frameWidth(width),
+      frameHeight(height),
+      frameMs(ms),
+      rowBytes(static_cast<std::size_t>(width) * 4) {}
+
+RawFrameSource::~RawFrameSource() {
+  if (ownsInput) std::fclose(input);
+}
+
+FrameRead RawFrameSource::next(PixelBitmap& frame, int& elapsedMs) {
+  elapsedMs = frameMs;
+  // On a little-endian host the file's bytes are already Pixel words.
+  const Pixel probe = 1;
+  const bool littleEndian = *reinterpret_cast<const unsigned char*>(&probe) == 1;
+  for (int y = 0; y < frameHeight; ++y) {
+    Pixel* row = rowAddress(frame, y);
+    unsigned char* bytes = littleEndian ? reinterpret_cast<unsigned char*>(row) : rowBytes.data();
+    const std::size_t got = std::fread(bytes, 1, rowBytes.size(), input);
+    if (got != rowBytes.size()) {
+      if (std::ferror(input)) return FrameRead::Failed;
+      return y == 0 && got == 0 ? FrameRead::End : FrameRead::Truncated;
+    }
+    if (!littleEndian) {
+      for (int x = 0; x < frameWidth; ++x, bytes += 4) row[x] = makePixel(bytes[2], bytes[1], bytes[0], bytes[3]);
+    }
+  }
+  return FrameRead::Frame;
+}
+
+}  // namespace vistrel::convert

@@ -1,0 +1,38 @@
+// Raw input: 32-bit frames (bytes blue, green, red, alpha; top row first),
+// one after another, each shown for the same time.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/convert/frame_source.h"
+
+namespace vistrel::convert {
+
+class RawFrameSource final : public FrameSource {
+ public:
+  // path "-" reads standard input. Null when the file cannot be opened.
+  static std::unique_ptr<RawFrameSource> open(const std::string& path, int width, int height, int frameMs);
+  ~RawFrameSource() override;
+  RawFrameSource(const RawFrameSource&) = delete;
+  RawFrameSource& operator=(const RawFrameSource&) = delete;
+
+  int width() const override { return frameWidth; }
+  int height() const override { return frameHeight; }
+  FrameRead next(PixelBitmap& frame, int& elapsedMs) override;
+  int lastFrameMs() const override { return frameMs; }
+
+ private:
+  RawFrameSource(std::FILE* input, bool owned, int width, int height, int frameMs);
+
+  std::FILE* input;
+  bool ownsInput;
+  int frameWidth;
+  int frameHeight;
+  int frameMs;
+  std::vector<unsigned char> rowBytes;
+};
+
+}  // namespace vistrel::convert
