@@ -11,6 +11,8 @@
 #include <cstring>
 #include <new>
 
+#include "winsupport/utf8_file_stream.h"
+
 namespace vistrel {
 
 namespace {
@@ -73,7 +75,7 @@ std::unique_ptr<T[]> allocate(std::size_t count) {
 }  // namespace
 
 std::unique_ptr<ByteSource> openFileSource(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = openFileUtf8(path.c_str(), "rb");
   if (file == nullptr) return nullptr;
   return std::make_unique<FileSource>(file);
 }

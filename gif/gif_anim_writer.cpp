@@ -10,11 +10,12 @@
 #include "gif/gif_anim_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
-#include "gif/gif_file.h"
 #include "raster/blit.h"
 #include "raster/sub_bitmap.h"
+#include "winsupport/utf8_file_stream.h"
 
 extern "C" {
 #include <gif_lib.h>
@@ -40,6 +41,12 @@ constexpr int MaxRepeatCount = 65536;
 int writeToFile(GifFileType* encoder, const GifByteType* bytes, int length) {
   auto* file = static_cast<std::FILE*>(encoder->UserData);
   return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), file));
+}
+
+// A colour's place in the lookup table: its top five bits of red, green and
+// blue, as [red][green][blue].
+inline unsigned fiveBitKey(Pixel colour) {
+  return (colour >> 9 & 0x7C00) | (colour >> 6 & 0x3E0) | (colour >> 3 & 0x1F);
 }
 
 int bitsFor(int colours) {
@@ -73,7 +80,7 @@ std::unique_ptr<GifAnimWriter> beginGifAnim(const char* utf8Path, int width, int
   if (utf8Path == nullptr || width < 1 || height < 1 || width > MaxGifDimension || height > MaxGifDimension) {
     return nullptr;
   }
-  std::FILE* file = openGifFile(utf8Path);
+  std::FILE* file = openFileUtf8(utf8Path, "wb");
   if (file == nullptr) return nullptr;
   return beginGifAnimOnFile(file, width, height, transparency);
 }
@@ -159,6 +166,7 @@ int GifAnimWriter::buildPalette(const PixelBitmap& frame, int x, int y, int clip
   }
   for (int i = colours; i < 256; ++i) table[i] = GifColorType{0, 0, 0};
   tableValid = false;
+  std::fill(std::begin(memoColour), std::end(memoColour), MemoEmpty);
   if (transparency != 0) ++colours;
   const int bits = bitsFor(colours);
   colourMap->ColorCount = 1 << bits;
@@ -166,63 +174,53 @@ int GifAnimWriter::buildPalette(const PixelBitmap& frame, int x, int y, int clip
   return bits;
 }
 
-void GifAnimWriter::fillLookupTable() {
-  for (int red = 0; red < 32; ++red) {
-    for (int green = 0; green < 32; ++green) {
-      for (int blue = 0; blue < 32; ++blue) {
-        lookupTable[red][green][blue] = static_cast<std::uint8_t>(
-            quantiser->paletteIndexOf(static_cast<Pixel>(red << 19 | green << 11 | blue << 3)));
-      }
-    }
+int GifAnimWriter::lookUp(Pixel colour) {
+  const unsigned key = fiveBitKey(colour);
+  if (tableValid) return (&lookupTable[0][0][0])[key];
+  if (!quantiser) return 0;
+  const unsigned slot = (key * 40503u >> 7) & (MemoSize - 1);
+  if (memoColour[slot] != key) {
+    memoColour[slot] = static_cast<std::uint16_t>(key);
+    memoIndex[slot] = static_cast<std::uint8_t>(quantiser->paletteIndexOf(colour));
   }
-  tableValid = true;
-}
-
-int GifAnimWriter::lookUp(Pixel colour) const {
-  if (tableValid) return lookupTable[(colour >> 19) & 31][(colour >> 11) & 31][(colour >> 3) & 31];
-  return quantiser ? quantiser->paletteIndexOf(colour) : 0;
+  return memoIndex[slot];
 }
 
 bool GifAnimWriter::writeOpaqueRows(const PixelBitmap& frame, int clippedWidth, int clippedHeight) {
   std::uint8_t* indices = rowBuffer.get();
-  const auto indexOf = tableReader();
+  const std::uint8_t* table = &lookupTable[0][0][0];
   for (int row = 0; row < clippedHeight; ++row) {
     const Pixel* pixels = rowAddress(frame, row);
-    // A run of one colour is looked up once; the answer is the same.
-    Pixel lastColour = pixels[0];
-    std::uint8_t lastIndex = static_cast<std::uint8_t>(indexOf(lastColour));
-    for (int column = 0; column < clippedWidth; ++column) {
-      if (pixels[column] != lastColour) {
-        lastColour = pixels[column];
-        lastIndex = static_cast<std::uint8_t>(indexOf(lastColour));
+    if (tableValid) {
+      // One table read per pixel costs less than testing for runs.
+      for (int column = 0; column < clippedWidth; ++column) indices[column] = table[fiveBitKey(pixels[column])];
+    } else {
+      // A run of one colour is looked up once; the answer is the same.
+      int column = 0;
+      while (column < clippedWidth) {
+        const Pixel colour = pixels[column];
+        const std::uint8_t index = static_cast<std::uint8_t>(lookUp(colour));
+        do {
+          indices[column++] = index;
+        } while (column < clippedWidth && pixels[column] == colour);
       }
-      indices[column] = lastIndex;
     }
     if (!check(EGifPutLine(encoder, indices, clippedWidth))) return false;
   }
   return true;
 }
 
+// Changed pixels always get their colour's index, so the use counts and the
+// run state matter only for unchanged ones. A run keeps its index while the
+// colour (under the mask) repeats; a transparent run also ends at the first
+// changed pixel. lastIndex is never transparent unless an unchanged pixel
+// made it so: no palette colour uses the transparent index.
 bool GifAnimWriter::writeTransparentRows(const PixelBitmap& frame, int x, int y, int clippedWidth, int clippedHeight,
                                          int transparentIndex) {
-  // Every pixel of the first frame, and of every frame when there is no
-  // copy of what was written before, counts as changed.
-  bool allChanged = false;
-  if (!previousFrame) {
-    allChanged = true;
-    previousFrame.reset(new (std::nothrow) MemoryBitmap(width, height, 4));
-    if (previousFrame && hasPixels(previousFrame.get())) {
-      clearBitmap(previousFrame.get(), 0);
-    } else {
-      previousFrame.reset();
-    }
-  }
-  const auto indexOf = tableReader();
   int useCount[256] = {};
   useCount[transparentIndex] = TransparentCountBias;
   // The run state carries over from one row to the next. lastColour starts
-  // as no colour at all: while lastIndex is the transparent index it only
-  // takes part in the repeat test below, which needs a real previous pixel.
+  // as no colour at all, so that the first pixel is decided in full.
   Pixel lastColour = NoColour;
   int lastIndex = transparentIndex;
   // Uses of lastIndex not yet added to useCount; counts are only read when a
@@ -231,42 +229,47 @@ bool GifAnimWriter::writeTransparentRows(const PixelBitmap& frame, int x, int y,
   std::uint8_t* indices = rowBuffer.get();
   for (int row = 0; row < clippedHeight; ++row) {
     const Pixel* pixels = rowAddress(frame, row);
-    const Pixel* earlierPixels = allChanged ? nullptr : rowAddress(*previousFrame, y + row) + x;
-    for (int column = 0; column < clippedWidth; ++column) {
+    Pixel* earlierPixels = rowAddress(*previousFrame, y + row) + x;
+    int column = 0;
+    while (column < clippedWidth) {
       const Pixel masked = pixels[column] & GifChangeMask;
-      int index;
-      if (masked == lastColour &&
-          (lastIndex != transparentIndex || (!allChanged && masked == (earlierPixels[column] & GifChangeMask)))) {
-        // A run of one colour keeps its index, changed or not. An unchanged
-        // pixel repeating one that became transparent becomes transparent
-        // too: its palette test is the same, and the transparent index has
-        // only gained uses since.
-        index = lastIndex;
-      } else {
+      const bool unchanged = masked == (earlierPixels[column] & GifChangeMask);
+      if (masked != lastColour || (lastIndex == transparentIndex && !unchanged)) {
         useCount[lastIndex] += runLength;
         runLength = 0;
-        if (!allChanged && masked == (earlierPixels[column] & GifChangeMask)) {
-          // Unchanged: opaque only if the palette shows it exactly (to five
-          // bits per channel) and that colour has been used at least as
-          // often as the transparent index so far.
-          const int candidate = indexOf(masked);
-          index = (palette[candidate] & GifChangeMask) == masked && useCount[transparentIndex] <= useCount[candidate]
-                      ? candidate
-                      : transparentIndex;
+        lastColour = masked;
+        if (unchanged) {
+          // Opaque only if the palette shows it exactly (to five bits per
+          // channel) and that colour has been used at least as often as
+          // the transparent index so far.
+          const int candidate = lookUp(masked);
+          lastIndex =
+              (palette[candidate] & GifChangeMask) == masked && useCount[transparentIndex] <= useCount[candidate]
+                  ? candidate
+                  : transparentIndex;
         } else {
-          index = indexOf(masked);
+          lastIndex = lookUp(masked);
         }
       }
-      if (index != lastIndex) {
-        useCount[lastIndex] += runLength;
-        runLength = 0;
-        lastIndex = index;
+      // An unchanged pixel repeating one that became transparent becomes
+      // transparent too: its palette test is the same, and the transparent
+      // index has only gained uses since.
+      const std::uint8_t index = static_cast<std::uint8_t>(lastIndex);
+      const int start = column;
+      indices[column++] = index;
+      if (lastIndex != transparentIndex) {
+        while (column < clippedWidth && (pixels[column] & GifChangeMask) == masked) indices[column++] = index;
+      } else {
+        while (column < clippedWidth && (pixels[column] & GifChangeMask) == masked &&
+               (earlierPixels[column] & GifChangeMask) == masked) {
+          indices[column++] = index;
+        }
       }
-      ++runLength;
-      lastColour = masked;
-      indices[column] = static_cast<std::uint8_t>(index);
+      runLength += column - start;
     }
     if (!check(EGifPutLine(encoder, indices, clippedWidth))) return false;
+    // This row of what was written before is not read again.
+    std::memmove(earlierPixels, pixels, sizeof(Pixel) * static_cast<std::size_t>(clippedWidth));
   }
   return true;
 }
@@ -285,18 +288,26 @@ bool GifAnimWriter::writeFrame(const PixelBitmap& frame, int x, int y, int delay
   const int bits = buildPalette(frame, x, y, clippedWidth, clippedHeight);
   const int transparentIndex = (1 << bits) - 1;
   if (!tableValid && quantiser && static_cast<long long>(clippedWidth) * clippedHeight > LookupTableThreshold) {
-    fillLookupTable();
+    quantiser->fillIndexTable(&lookupTable[0][0][0]);
+    tableValid = true;
   }
   if (firstFrame && repeatCount != 1 && !writeRepeatBlock(repeatCount)) return false;
   if (!writeGraphicControl(delayMs, transparentIndex)) return false;
   // Image descriptor: position, size, packed fields 0x80 | (bits - 1) (local
   // colour table, not interlaced, not sorted), then the 2^bits colours.
   if (!check(EGifPutImageDesc(encoder, x, y, clippedWidth, clippedHeight, false, colourMap))) return false;
-  if (transparency != 0) {
-    if (!writeTransparentRows(frame, x, y, clippedWidth, clippedHeight, transparentIndex)) return false;
-    if (previousFrame) blit(previousFrame.get(), &frame, x, y, 0, 0, clippedWidth, clippedHeight, 1.0f, Copy);
-  } else if (!writeOpaqueRows(frame, clippedWidth, clippedHeight)) {
-    return false;
+  if (transparency == 0) return writeOpaqueRows(frame, clippedWidth, clippedHeight);
+  if (previousFrame) return writeTransparentRows(frame, x, y, clippedWidth, clippedHeight, transparentIndex);
+  // The first frame, with no copy of what was written before: every pixel
+  // counts as changed, so every pixel gets its colour's index. From here on
+  // the copy holds the last pixels written at each position.
+  if (!writeOpaqueRows(frame, clippedWidth, clippedHeight)) return false;
+  previousFrame.reset(new (std::nothrow) MemoryBitmap(width, height, 4));
+  if (previousFrame && hasPixels(previousFrame.get())) {
+    clearBitmap(previousFrame.get(), 0);
+    blit(previousFrame.get(), &frame, x, y, 0, 0, clippedWidth, clippedHeight, 1.0f, Copy);
+  } else {
+    previousFrame.reset();
   }
   return true;
 }

@@ -51,16 +51,7 @@ class GifAnimWriter {
   bool writeRepeatBlock(int repeatCount);
   bool writeGraphicControl(int delayMs, int transparentIndex);
   int buildPalette(const PixelBitmap& frame, int x, int y, int clippedWidth, int clippedHeight);
-  void fillLookupTable();
-  int lookUp(Pixel colour) const;
-  // lookUp for the rows of one frame, with the table test taken out of the
-  // per-pixel path.
-  auto tableReader() const {
-    const bool useTable = tableValid;
-    return [this, useTable](Pixel colour) {
-      return useTable ? lookupTable[(colour >> 19) & 31][(colour >> 11) & 31][(colour >> 3) & 31] : lookUp(colour);
-    };
-  }
+  int lookUp(Pixel colour);
   bool writeOpaqueRows(const PixelBitmap& frame, int clippedWidth, int clippedHeight);
   bool writeTransparentRows(const PixelBitmap& frame, int x, int y, int clippedWidth, int clippedHeight,
                             int transparentIndex);
@@ -75,6 +66,12 @@ class GifAnimWriter {
   std::unique_ptr<OctreeQuantiser> quantiser;
   Pixel palette[256] = {};
   std::uint8_t lookupTable[32][32][32] = {};
+  // Frames too small for the table remember their last lookups here, by
+  // five-bit colour; MemoEmpty marks a free slot. Cleared with each palette.
+  static constexpr int MemoSize = 256;
+  static constexpr std::uint16_t MemoEmpty = 0xFFFF;
+  std::uint16_t memoColour[MemoSize] = {};
+  std::uint8_t memoIndex[MemoSize] = {};
   int transparency = 0;
   int width = 0;
   int height = 0;

@@ -6,6 +6,7 @@
 #include "gif/octree_quantiser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace vistrel {
@@ -273,6 +274,38 @@ int OctreeQuantiser::paletteIndexOf(Pixel colour) {
     node = child;
   }
   return node->paletteIndex;
+}
+
+// The colours at depth whose top depth bits of each channel are red, green
+// and blue form a block of side 2^(Depth - depth) in the table.
+void OctreeQuantiser::fillBlock(std::uint8_t* table, int depth, int red, int green, int blue, int index) {
+  const int side = 1 << (Depth - depth);
+  for (int r = red * side; r < (red + 1) * side; ++r) {
+    for (int g = green * side; g < (green + 1) * side; ++g) {
+      std::memset(table + (r * 32 + g) * 32 + blue * side, index, static_cast<std::size_t>(side));
+    }
+  }
+}
+
+void OctreeQuantiser::fillIndicesBelow(std::uint8_t* table, const OctreeNode* node, int depth, int red, int green,
+                                       int blue) {
+  if (node->childState == 0 || depth == Depth) {
+    fillBlock(table, depth, red, green, blue, node->paletteIndex);
+    return;
+  }
+  for (int i = 0; i < 8; ++i) {
+    const int childRed = red * 2 + (i >> 2), childGreen = green * 2 + (i >> 1 & 1), childBlue = blue * 2 + (i & 1);
+    if (node->children[i] != nullptr) {
+      fillIndicesBelow(table, node->children[i], depth + 1, childRed, childGreen, childBlue);
+    } else {
+      fillBlock(table, depth + 1, childRed, childGreen, childBlue, node->paletteIndex);
+    }
+  }
+}
+
+void OctreeQuantiser::fillIndexTable(std::uint8_t* table) {
+  buildPalette();
+  fillIndicesBelow(table, root, 0, 0, 0, 0);
 }
 
 }  // namespace vistrel

@@ -58,6 +58,11 @@ class OctreeQuantiser {
   // below the deepest node on its path: a colour from the same region of the
   // colour cube, not necessarily the nearest.
   int paletteIndexOf(Pixel colour);
+  // Writes paletteIndexOf of every colour reduced to five bits per channel
+  // into table (32 x 32 x 32 entries, [red][green][blue]) in one walk of the
+  // tree: a node without a child on a path answers for the whole block of
+  // colours below that missing child.
+  void fillIndexTable(std::uint8_t* table);
 
   int maximumColours() const { return maxColours; }
   int leaves() const { return leafCount; }
@@ -83,6 +88,8 @@ class OctreeQuantiser {
   void mergeOnce();
   void buildPalette();
   void assignPaletteIndices(OctreeNode* node, int& nextIndex);
+  static void fillBlock(std::uint8_t* table, int depth, int red, int green, int blue, int index);
+  static void fillIndicesBelow(std::uint8_t* table, const OctreeNode* node, int depth, int red, int green, int blue);
 
   int maxColours;
   int leafCount = 0;

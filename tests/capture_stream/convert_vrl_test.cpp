@@ -41,6 +41,17 @@ ToolRun runTool(const std::string& arguments) {
   return run;
 }
 
+// The messages the tool printed: each begins with its name and a colon (the
+// usage text that may follow one does not).
+int messagesIn(const std::string& output) {
+  int messages = 0;
+  for (std::size_t at = output.find("vistrel-convert:"); at != std::string::npos;
+       at = output.find("vistrel-convert:", at + 1)) {
+    ++messages;
+  }
+  return messages;
+}
+
 std::vector<unsigned char> readBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -93,6 +104,8 @@ TEST_F(ConvertVrlTest, TruncatedStreamConvertsEveryCompleteGroupToTheGif) {
   const ToolRun run = runTool("\"" + cut + "\" \"" + gif + "\"");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("the file ends inside group 2"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("40 whole frames written"), std::string::npos) << run.output;
+  EXPECT_EQ(messagesIn(run.output), 1) << run.output;
 
   const testing::DecodedGif decoded = testing::decodeGif(gif);
   ASSERT_TRUE(decoded.ok);
@@ -134,17 +147,27 @@ TEST_F(ConvertVrlTest, InfoSummarisesAndReportsDamage) {
   EXPECT_NE(damaged.output.find("corrupt"), std::string::npos) << damaged.output;
 }
 
-TEST_F(ConvertVrlTest, BadInputFailsWithAMessage) {
+// Every failure is told in one message, the precise reason, never followed
+// by a second, vaguer one.
+TEST_F(ConvertVrlTest, BadInputFailsWithOneMessage) {
   const std::string junk = testing::temporaryPath("junk.vrl");
   writeBytes(junk, std::vector<unsigned char>(100, 0x41));
   const std::string gif = testing::temporaryPath("junk.gif");
+  const std::string raw = testing::temporaryPath("short.raw");
+  writeBytes(raw, std::vector<unsigned char>(Width * Height * 4 + 7, 0x41));
+  const std::string noFolder = testing::temporaryPath("no-such-folder");
   struct Case {
     std::string arguments;
     const char* message;
   };
   const Case cases[] = {
       {"\"" + junk + "\" \"" + gif + "\"", "does not start with the group magic"},
-      {"no-such-file.vrl \"" + gif + "\"", "could not be opened"},
+      {"no-such-file.vrl \"" + gif + "\"", "no-such-file.vrl: the file could not be opened"},
+      {"--raw 96x40 --delay 40 no-such-file.raw \"" + gif + "\"", "no-such-file.raw: the file could not be opened"},
+      {"--raw 96x40 --delay 40 \"" + raw + "\" \"" + gif + "\"", "ends inside frame 2"},
+      {"--raw 96x40 --delay 40 - \"" + gif + "\" < /dev/null", "standard input holds no frame"},
+      {"\"" + stream + "\" \"" + noFolder + "/out.gif\"", "out.gif: the file could not be created"},
+      {"\"" + stream + "\" \"" + noFolder + "/out.vrl\"", "out.vrl: the file could not be opened"},
       {"--info", "--info takes one INPUT.vrl"},
       {"\"" + stream + "\" out.png", "the output must be a .gif or .vrl file"},
   };
@@ -152,6 +175,7 @@ TEST_F(ConvertVrlTest, BadInputFailsWithAMessage) {
     const ToolRun run = runTool(c.arguments);
     EXPECT_NE(run.status, 0) << c.arguments;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << ":\n" << run.output;
+    EXPECT_EQ(messagesIn(run.output), 1) << c.arguments << ":\n" << run.output;
   }
 }
 

@@ -1,6 +1,6 @@
 // vistrel-convert end to end: raw frames in, the GIF out decoded with
-// giflib, and the exit status for bad arguments, short input and an
-// unwritable output.
+// giflib, the exit status for bad arguments, short input and an unwritable
+// output, and on Windows file names that only UTF-16 can carry.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "tests/winsupport/scratch_directory.h"
+#else
 #include <sys/wait.h>
 #endif
 
@@ -166,6 +170,67 @@ TEST_F(ConvertToolTest, RefusesBadArgumentsShortInputAndUnwritableOutput) {
   writeRaw(input, {});
   EXPECT_EQ(runTool("--raw 40x24 --delay 70 " + files), 1);
 }
+
+#if defined(_WIN32)
+// Starts the tool with a UTF-16 command line, the way Windows programs start
+// one another, and answers its exit status.
+int runToolWide(const std::wstring& arguments) {
+  std::wstring commandLine = L"\"";
+  for (const char c : std::string(VISTREL_CONVERT_TOOL)) commandLine += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+  commandLine += L"\" " + arguments;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return -1;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = static_cast<DWORD>(-1);
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(status);
+}
+
+std::wstring inQuotes(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+// Names outside the ANSI code page, for the folder and for each file, reach
+// the tool only through the UTF-16 command line and are opened only through
+// the wide functions; decodeGif reads an ASCII-named copy of each output.
+TEST_F(ConvertToolTest, ConvertsFilesWhoseNamesAreOutsideTheAnsiCodePage) {
+  const auto frames = scene();
+  writeRaw(input, frames);
+  const ScratchDirectory scratch;
+  const std::wstring folder = scratch.wide() + L"\\\u65e5\u672c";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const std::wstring raw = folder + L"\\caf\u00e9-\u20ac.raw";
+  const std::wstring gif = folder + L"\\\u00e9t\u00e9-\u4e2d.gif";
+  const std::wstring stream = folder + L"\\\U0001F600-\u0101.vrl";
+  const std::wstring gifFromStream = folder + L"\\\u0436-\u03bb.gif";
+  const std::wstring asciiInput(input.begin(), input.end());
+  const std::wstring asciiOutput(output.begin(), output.end());
+  ASSERT_TRUE(CopyFileW(asciiInput.c_str(), raw.c_str(), FALSE));
+
+  EXPECT_EQ(runToolWide(L"--raw 40x24 --delay 70 " + inQuotes(raw) + L" " + inQuotes(gif)), 0);
+  EXPECT_EQ(runToolWide(L"--raw 40x24 --delay 70 " + inQuotes(raw) + L" " + inQuotes(stream)), 0);
+  EXPECT_EQ(runToolWide(inQuotes(stream) + L" " + inQuotes(gifFromStream)), 0);
+
+  EXPECT_NE(GetFileAttributesW(stream.c_str()), INVALID_FILE_ATTRIBUTES);
+  // The stream's 16-bit pixels keep the five bits per channel compared here.
+  for (const std::wstring& written : {gif, gifFromStream}) {
+    ASSERT_TRUE(CopyFileW(written.c_str(), asciiOutput.c_str(), FALSE)) << GetLastError();
+    const DecodedGif decoded = testing::decodeGif(output);
+    ASSERT_TRUE(decoded.ok);
+    const std::size_t distinct[] = {0, 1, 4, 5, 9};
+    const int hundredths[] = {7, 21, 7, 28, 7};
+    ASSERT_EQ(decoded.frames.size(), std::size(distinct));
+    for (std::size_t n = 0; n < std::size(distinct); ++n) {
+      EXPECT_EQ(testing::mismatchesToFiveBits(decoded.frames[n], 40, *frames[distinct[n]]), 0) << n;
+      EXPECT_EQ(decoded.frames[n].delayHundredths, hundredths[n]) << n;
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace vistrel

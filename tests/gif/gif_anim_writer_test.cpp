@@ -13,6 +13,7 @@
 #include "raster/sub_bitmap.h"
 #include "tests/gif/gif_reading.h"
 #include "tests/gif/gif_test_frames.h"
+#include "tests/gif/plain_gif_writer.h"
 
 namespace vistrel {
 namespace {
@@ -315,6 +316,9 @@ TEST_F(GifWriterTest, ChangesBelowFiveBitsGiveOneBlackColourAndTheTransparentInd
       // Black keeps index 0 while the transparent index (from -8) has not
       // been used more often than it.
       {{white, white, white, white, white, black, black, white, black}, {1, 1, 1, 1, 1, 0, 0, 1, 0}},
+      // Eight transparent whites bring the count level with black's: a tie
+      // keeps black opaque.
+      {{white, white, white, white, white, white, white, white, black, black}, {1, 1, 1, 1, 1, 1, 1, 1, 0, 0}},
       {{white, white, white, white, white, white, white, white, white, white, black, black},
        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
   };
@@ -362,39 +366,6 @@ TEST_F(GifWriterTest, UnchangedPixelsStayOpaqueOnlyWhenThePaletteShowsThemExactl
   EXPECT_EQ(testing::mismatchesToFiveBits(decoded.frames[1], 8, *second), 0);
 }
 
-// The transparency rules one pixel at a time, as plainly as they read: the
-// writer's indices must be these, whatever shortcuts it takes.
-std::vector<std::uint8_t> plainTransparentIndices(const PixelBitmap& frame, const PixelBitmap* earlier, int left,
-                                                  int top, OctreeQuantiser& quantiser, const Pixel* palette,
-                                                  int transparentIndex) {
-  std::vector<std::uint8_t> indices;
-  int useCount[256] = {};
-  useCount[transparentIndex] = -8;
-  Pixel lastColour = 0;
-  int lastIndex = transparentIndex;
-  for (int y = 0; y < frame.getHeight(); ++y) {
-    for (int x = 0; x < frame.getWidth(); ++x) {
-      const Pixel masked = rowAddress(frame, y)[x] & 0xF8F8F8;
-      int index;
-      if (lastIndex != transparentIndex && masked == lastColour) {
-        index = lastIndex;
-      } else if (earlier != nullptr && masked == (rowAddress(*earlier, top + y)[left + x] & 0xF8F8F8)) {
-        const int candidate = quantiser.paletteIndexOf(masked);
-        index = (palette[candidate] & 0xF8F8F8) == masked && useCount[transparentIndex] <= useCount[candidate]
-                    ? candidate
-                    : transparentIndex;
-      } else {
-        index = quantiser.paletteIndexOf(masked);
-      }
-      ++useCount[index];
-      lastIndex = index;
-      lastColour = masked;
-      indices.push_back(static_cast<std::uint8_t>(index));
-    }
-  }
-  return indices;
-}
-
 TEST_F(GifWriterTest, TransparentIndicesFollowTheRulesPixelByPixel) {
   const int width = 120, height = 90;
   auto writer = beginGifAnim(path.c_str(), width, height, GifTransparencyOn);
@@ -435,8 +406,8 @@ TEST_F(GifWriterTest, TransparentIndicesFollowTheRulesPixelByPixel) {
     int colours = oracle.getPalette(palette) + 1;
     int bits = 1;
     while ((1 << bits) < colours) ++bits;
-    expected.push_back(plainTransparentIndices(*frame, first ? nullptr : &screen, write.left, write.top, oracle,
-                                               palette, (1 << bits) - 1));
+    expected.push_back(testing::plainTransparentIndices(*frame, first ? nullptr : &screen, write.left, write.top,
+                                                        oracle, palette, (1 << bits) - 1));
     ASSERT_TRUE(writeGifFrame(writer.get(), *frame, write.left, write.top, 100, 0));
     blit(&screen, frame.get(), write.left, write.top, 0, 0, write.width, write.height, 1.0f, Copy);
     first = false;

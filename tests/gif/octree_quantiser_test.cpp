@@ -215,6 +215,27 @@ TEST(OctreeQuantiser, RunsAndRepeatedColoursGiveTheSameTreeAsSinglePixels) {
   }
 }
 
+TEST(OctreeQuantiser, IndexTableHoldsTheLookupOfEveryFiveBitColour) {
+  // Trees with merged nodes at several depths, with inner nodes of one
+  // child, a single leaf, and none at all.
+  struct Case {
+    int limit;
+    std::uint32_t seed;
+    int width;
+  } cases[] = {{256, 1, 64}, {255, 2, 64}, {16, 3, 64}, {8, 4, 64}, {2, 5, 64}, {256, 6, 1}, {256, 7, 0}};
+  for (const Case& c : cases) {
+    OctreeQuantiser quantiser(c.limit);
+    if (c.width > 0) quantiser.addBitmap(*screenLikeBitmap(c.width, c.width == 1 ? 1 : 48, c.seed));
+    std::vector<std::uint8_t> table(32 * 32 * 32, 0xEE);
+    quantiser.fillIndexTable(table.data());
+    for (int key = 0; key < 32 * 32 * 32; ++key) {
+      const Pixel colour = static_cast<Pixel>((key >> 10) << 19 | ((key >> 5) & 31) << 11 | (key & 31) << 3);
+      ASSERT_EQ(table[static_cast<std::size_t>(key)], quantiser.paletteIndexOf(colour))
+          << "limit " << c.limit << ", colour " << std::hex << colour;
+    }
+  }
+}
+
 TEST(OctreeQuantiser, ChangedPixelsAreThoseThatDifferUnderTheMaskOverTheCommonArea) {
   // The reference is bottom-up and larger: rows are matched as seen.
   testing::FlippedBitmap reference(4, 3);

@@ -2,6 +2,8 @@
 // format.
 #pragma once
 
+#include <string>
+
 #include "raster/pixel_bitmap.h"
 
 namespace vistrel::convert {
@@ -24,6 +26,9 @@ class FrameSource {
   virtual FrameRead next(PixelBitmap& frame, int& elapsedMs) = 0;
   // How long the last frame stays on show.
   virtual int lastFrameMs() const = 0;
+  // Where and why the input stopped, once next has answered Truncated or
+  // Failed.
+  virtual std::string stopMessage() const = 0;
 };
 
 }  // namespace vistrel::convert

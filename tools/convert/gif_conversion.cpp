@@ -1,57 +1,44 @@
-// convertToGif: every frame goes through addGifFrame, exactly as captured
+// The GIF sink: every frame goes through addGifFrame, exactly as captured
 // frames do in the recorder: compared under the mask with the picture as
 // last written, unchanged frames only lengthening the pending frame, and
 // each change flushing the pending frame with the time it was on show.
 #include "tools/convert/gif_conversion.h"
 
-#include <cstdio>
-
 #include "gif/gif_output.h"
-#include "raster/memory_bitmap.h"
 
 namespace vistrel::convert {
+namespace {
 
-int convertToGif(FrameSource& source, const std::string& outputPath, const GifConversionOptions& options) {
+class GifFrameSink final : public FrameSink {
+ public:
+  GifFrameSink(std::unique_ptr<GifOutput> openOutput, const std::string& path)
+      : output(std::move(openOutput)), outputPath(path) {}
+
+  void addFrame(const PixelBitmap& frame, int elapsedMs) override { addGifFrame(*output, frame, elapsedMs); }
+
+  std::string finish(long long frames, int lastFrameMs) override {
+    if (frames > 0) lengthenPending(*output, lastFrameMs);
+    if (output->close()) return {};
+    return "writing " + outputPath + " failed; the file is incomplete";
+  }
+
+ private:
+  std::unique_ptr<GifOutput> output;
+  std::string outputPath;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSink> createGifSink(const std::string& outputPath, int width, int height,
+                                         const GifConversionOptions& options, std::string& problem) {
   std::unique_ptr<GifOutput> output =
-      openGifOutput(outputPath.c_str(), source.width(), source.height(),
-                    options.transparency ? GifTransparencyOn : GifTransparencyOff, options.repeatCount);
+      openGifOutput(outputPath.c_str(), width, height, options.transparency ? GifTransparencyOn : GifTransparencyOff,
+                    options.repeatCount);
   if (!output) {
-    std::fprintf(stderr, "vistrel-convert: cannot create %s\n", outputPath.c_str());
-    return 1;
+    problem = "the file could not be created";
+    return nullptr;
   }
-  MemoryBitmap frame(source.width(), source.height(), 4);
-  if (!hasPixels(&frame)) {
-    std::fprintf(stderr, "vistrel-convert: not enough memory for %d x %d frames\n", source.width(), source.height());
-    return 1;
-  }
-  long long frames = 0;
-  int elapsedMs = 0;
-  FrameRead read;
-  while ((read = source.next(frame, elapsedMs)) == FrameRead::Frame) {
-    addGifFrame(*output, frame, elapsedMs);
-    ++frames;
-  }
-  if (frames > 0) lengthenPending(*output, source.lastFrameMs());
-  const bool written = output->close();
-
-  if (read == FrameRead::Failed) {
-    std::fprintf(stderr, "vistrel-convert: cannot read the input after %lld frames\n", frames);
-    return 1;
-  }
-  if (read == FrameRead::Truncated) {
-    std::fprintf(stderr, "vistrel-convert: the input ends inside frame %lld; %lld whole frames written\n", frames + 1,
-                 frames);
-    return 1;
-  }
-  if (!written) {
-    std::fprintf(stderr, "vistrel-convert: writing %s failed; the file is incomplete\n", outputPath.c_str());
-    return 1;
-  }
-  if (frames == 0) {
-    std::fprintf(stderr, "vistrel-convert: the input holds no frame\n");
-    return 1;
-  }
-  return 0;
+  return std::make_unique<GifFrameSink>(std::move(output), outputPath);
 }
 
 }  // namespace vistrel::convert

@@ -1,10 +1,11 @@
-// Writing a frame source into an animated GIF through the recorder's own
+// Writing frames into an animated GIF through the recorder's own
 // changed-rectangle scheme.
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include "tools/convert/frame_source.h"
+#include "tools/convert/frame_sink.h"
 
 namespace vistrel::convert {
 
@@ -13,9 +14,9 @@ struct GifConversionOptions {
   int repeatCount = 0;  // 0: endless
 };
 
-// Writes every frame of source to outputPath. Answers the process exit
-// status (0 on success) after telling the user on standard error what went
-// wrong.
-int convertToGif(FrameSource& source, const std::string& outputPath, const GifConversionOptions& options);
+// A sink that writes width x height frames to the GIF at outputPath (UTF-8).
+// Null, with the reason in problem, when the file cannot be created.
+std::unique_ptr<FrameSink> createGifSink(const std::string& outputPath, int width, int height,
+                                         const GifConversionOptions& options, std::string& problem);
 
 }  // namespace vistrel::convert

@@ -1,15 +1,19 @@
-// vistrel-convert: turns a sequence of frames into an animated GIF the way
-// the recorder writes one. Parses the command line, picks the input reader
-// by the arguments and the output writer by the output's extension.
+// vistrel-convert: turns a sequence of frames into an animated GIF or a
+// capture stream the way the recorder writes them. Takes the command line as
+// UTF-8, picks the input reader by the arguments and the output writer by the
+// output's extension.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gif/gif_anim_writer.h"
 #include "raster/memory_bitmap.h"
+#include "tools/convert/command_line.h"
+#include "tools/convert/frame_sink.h"
 #include "tools/convert/gif_conversion.h"
 #include "tools/convert/raw_frame_source.h"
 #include "tools/convert/vrl_conversion.h"
@@ -150,6 +154,25 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
   return -1;
 }
 
+// The input as the messages name it.
+std::string inputName(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+std::unique_ptr<FrameSource> openSource(const Arguments& arguments, std::string& problem) {
+  if (arguments.streamInput) return VrlFrameSource::open(arguments.input, problem);
+  return RawFrameSource::open(arguments.input, arguments.width, arguments.height, static_cast<int>(arguments.delayMs),
+                              problem);
+}
+
+std::unique_ptr<FrameSink> createSink(const Arguments& arguments, const FrameSource& source, std::string& problem) {
+  if (endsWithIgnoringCase(arguments.output, ".vrl")) {
+    return createVrlSink(arguments.output, source.width(), source.height(), problem);
+  }
+  GifConversionOptions options;
+  options.transparency = arguments.transparency;
+  options.repeatCount = static_cast<int>(arguments.repeatCount);
+  return createGifSink(arguments.output, source.width(), source.height(), options, problem);
+}
+
 int run(int argc, char** argv) {
   const int inspection = runVrlInspection(argc, argv);
   if (inspection >= 0) return inspection;
@@ -157,22 +180,27 @@ int run(int argc, char** argv) {
   const int status = parseArguments(argc, argv, arguments);
   if (status >= 0) return status;
 
-  std::unique_ptr<FrameSource> source = arguments.streamInput
-                                            ? openVrlFrameSource(arguments.input)
-                                            : RawFrameSource::open(arguments.input, arguments.width, arguments.height,
-                                                                   static_cast<int>(arguments.delayMs));
+  std::string problem;
+  std::unique_ptr<FrameSource> source = openSource(arguments, problem);
   if (!source) {
-    std::fprintf(stderr, "vistrel-convert: cannot open %s\n", arguments.input.c_str());
+    std::fprintf(stderr, "vistrel-convert: %s: %s\n", inputName(arguments.input).c_str(), problem.c_str());
     return 1;
   }
-  if (endsWithIgnoringCase(arguments.output, ".vrl")) return convertToVrl(*source, arguments.output);
-  GifConversionOptions options;
-  options.transparency = arguments.transparency;
-  options.repeatCount = static_cast<int>(arguments.repeatCount);
-  return convertToGif(*source, arguments.output, options);
+  std::unique_ptr<FrameSink> sink = createSink(arguments, *source, problem);
+  if (!sink) {
+    std::fprintf(stderr, "vistrel-convert: %s: %s\n", arguments.output.c_str(), problem.c_str());
+    return 1;
+  }
+  return convertFrames(*source, *sink, inputName(arguments.input));
 }
 
 }  // namespace
 }  // namespace vistrel::convert
 
-int main(int argc, char** argv) { return vistrel::convert::run(argc, argv); }
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments = vistrel::convert::utf8Arguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  return vistrel::convert::run(static_cast<int>(arguments.size()), pointers.data());
+}

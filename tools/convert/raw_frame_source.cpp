@@ -3,6 +3,11 @@
 // truncated, never padded.
 #include "tools/convert/raw_frame_source.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "winsupport/utf8_file_stream.h"
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -10,7 +15,8 @@
 
 namespace vistrel::convert {
 
-std::unique_ptr<RawFrameSource> RawFrameSource::open(const std::string& path, int width, int height, int frameMs) {
+std::unique_ptr<RawFrameSource> RawFrameSource::open(const std::string& path, int width, int height, int frameMs,
+                                                     std::string& problem) {
   if (path == "-") {
 #if defined(_WIN32)
     // Standard input starts in text mode on Windows, which would alter bytes.
@@ -18,8 +24,11 @@ std::unique_ptr<RawFrameSource> RawFrameSource::open(const std::string& path, in
 #endif
     return std::unique_ptr<RawFrameSource>(new RawFrameSource(stdin, false, width, height, frameMs));
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return nullptr;
+  std::FILE* file = openFileUtf8(path.c_str(), "rb");
+  if (file == nullptr) {
+    problem = std::string("the file could not be opened (") + std::strerror(errno) + ")";
+    return nullptr;
+  }
   return std::unique_ptr<RawFrameSource>(new RawFrameSource(file, true, width, height, frameMs));
 }
 
@@ -45,13 +54,20 @@ FrameRead RawFrameSource::next(PixelBitmap& frame, int& elapsedMs) {
     unsigned char* bytes = littleEndian ? reinterpret_cast<unsigned char*>(row) : rowBytes.data();
     const std::size_t got = std::fread(bytes, 1, rowBytes.size(), input);
     if (got != rowBytes.size()) {
-      if (std::ferror(input)) return FrameRead::Failed;
-      return y == 0 && got == 0 ? FrameRead::End : FrameRead::Truncated;
+      if (std::ferror(input)) {
+        stop = "the input could not be read after " + std::to_string(framesRead) + " frames";
+        return FrameRead::Failed;
+      }
+      if (y == 0 && got == 0) return FrameRead::End;
+      stop = "the input ends inside frame " + std::to_string(framesRead + 1) + " (frames of " +
+             std::to_string(frameWidth) + " x " + std::to_string(frameHeight) + " pixels)";
+      return FrameRead::Truncated;
     }
     if (!littleEndian) {
       for (int x = 0; x < frameWidth; ++x, bytes += 4) row[x] = makePixel(bytes[2], bytes[1], bytes[0], bytes[3]);
     }
   }
+  ++framesRead;
   return FrameRead::Frame;
 }
 

@@ -13,8 +13,10 @@ namespace vistrel::convert {
 
 class RawFrameSource final : public FrameSource {
  public:
-  // path "-" reads standard input. Null when the file cannot be opened.
-  static std::unique_ptr<RawFrameSource> open(const std::string& path, int width, int height, int frameMs);
+  // path (UTF-8) "-" reads standard input. Null, with the reason in problem,
+  // when the file cannot be opened.
+  static std::unique_ptr<RawFrameSource> open(const std::string& path, int width, int height, int frameMs,
+                                              std::string& problem);
   ~RawFrameSource() override;
   RawFrameSource(const RawFrameSource&) = delete;
   RawFrameSource& operator=(const RawFrameSource&) = delete;
@@ -23,6 +25,7 @@ class RawFrameSource final : public FrameSource {
   int height() const override { return frameHeight; }
   FrameRead next(PixelBitmap& frame, int& elapsedMs) override;
   int lastFrameMs() const override { return frameMs; }
+  std::string stopMessage() const override { return stop; }
 
  private:
   RawFrameSource(std::FILE* input, bool owned, int width, int height, int frameMs);
@@ -32,7 +35,9 @@ class RawFrameSource final : public FrameSource {
   int frameWidth;
   int frameHeight;
   int frameMs;
+  long long framesRead = 0;
   std::vector<unsigned char> rowBytes;
+  std::string stop;
 };
 
 }  // namespace vistrel::convert

@@ -1,53 +1,43 @@
-// convertToVrl: every frame goes to CaptureStreamWriter::addFrame as the
-// recorder's frames do; the file is complete only when the writer says the
-// stream reached the disk intact.
+// The capture stream sink: every frame goes to CaptureStreamWriter::addFrame
+// as the recorder's frames do; the file is complete only when the writer says
+// the stream reached the disk intact.
 #include "tools/convert/vrl_conversion.h"
 
-#include <cstdio>
-
 #include "capture_stream/capture_stream_writer.h"
-#include "raster/memory_bitmap.h"
 
 namespace vistrel::convert {
+namespace {
 
-int convertToVrl(FrameSource& source, const std::string& outputPath) {
+class VrlFrameSink final : public FrameSink {
+ public:
+  VrlFrameSink(std::unique_ptr<CaptureStreamWriter> openWriter, const std::string& path)
+      : writer(std::move(openWriter)), outputPath(path) {}
+
+  void addFrame(const PixelBitmap& frame, int elapsedMs) override { writer->addFrame(&frame, elapsedMs); }
+
+  // The stream records no time for its last frame.
+  std::string finish(long long, int) override {
+    if (writer->finish()) return {};
+    return outputPath + " is incomplete: " + writer->describeDamage();
+  }
+
+ private:
+  std::unique_ptr<CaptureStreamWriter> writer;
+  std::string outputPath;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSink> createVrlSink(const std::string& outputPath, int width, int height, std::string& problem) {
   CaptureStreamParameters parameters;
-  parameters.width = source.width();
-  parameters.height = source.height();
+  parameters.width = width;
+  parameters.height = height;
   auto writer = CaptureStreamWriter::create(outputPath, parameters);
   if (!writer->isIntact()) {
-    std::fprintf(stderr, "vistrel-convert: cannot write %s: %s\n", outputPath.c_str(),
-                 writer->describeDamage().c_str());
-    return 1;
+    problem = writer->describeDamage();
+    return nullptr;
   }
-  MemoryBitmap frame(source.width(), source.height(), 4);
-  if (!hasPixels(&frame)) {
-    std::fprintf(stderr, "vistrel-convert: not enough memory for %d x %d frames\n", source.width(), source.height());
-    return 1;
-  }
-  long long frames = 0;
-  int elapsedMs = 0;
-  FrameRead read;
-  while ((read = source.next(frame, elapsedMs)) == FrameRead::Frame) {
-    writer->addFrame(&frame, elapsedMs);
-    ++frames;
-  }
-  const bool intact = writer->finish();
-  if (read == FrameRead::Failed || read == FrameRead::Truncated) {
-    std::fprintf(stderr, "vistrel-convert: the input is %s after %lld frames; those frames were written\n",
-                 read == FrameRead::Failed ? "unreadable" : "cut short", frames);
-    return 1;
-  }
-  if (!intact) {
-    std::fprintf(stderr, "vistrel-convert: %s is incomplete: %s\n", outputPath.c_str(),
-                 writer->describeDamage().c_str());
-    return 1;
-  }
-  if (frames == 0) {
-    std::fprintf(stderr, "vistrel-convert: the input holds no frame\n");
-    return 1;
-  }
-  return 0;
+  return std::make_unique<VrlFrameSink>(std::move(writer), outputPath);
 }
 
 }  // namespace vistrel::convert

@@ -1,16 +1,17 @@
-// Writing a frame source into a capture stream (.vrl).
+// Writing frames into a capture stream (.vrl).
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include "tools/convert/frame_source.h"
+#include "tools/convert/frame_sink.h"
 
 namespace vistrel::convert {
 
-// Writes every frame of source to outputPath with the recorder's group and
-// tile sizes, each frame's time since the one before as its delay. Answers
-// the process exit status (0 on success) after telling the user on standard
-// error what went wrong.
-int convertToVrl(FrameSource& source, const std::string& outputPath);
+// A sink that writes width x height frames to the capture stream at
+// outputPath (UTF-8) with the recorder's group and tile sizes, each frame's
+// time since the one before as its delay. Null, with the reason in problem,
+// when the stream cannot be started.
+std::unique_ptr<FrameSink> createVrlSink(const std::string& outputPath, int width, int height, std::string& problem);
 
 }  // namespace vistrel::convert

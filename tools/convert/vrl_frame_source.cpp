@@ -3,8 +3,6 @@
 // frame size is known before any output is created.
 #include "tools/convert/vrl_frame_source.h"
 
-#include <cstdio>
-
 namespace vistrel::convert {
 
 std::unique_ptr<VrlFrameSource> VrlFrameSource::open(const std::string& path, std::string& problem) {
@@ -16,13 +14,6 @@ std::unique_ptr<VrlFrameSource> VrlFrameSource::open(const std::string& path, st
   return std::make_unique<VrlFrameSource>(std::move(reader));
 }
 
-std::unique_ptr<FrameSource> openVrlFrameSource(const std::string& path) {
-  std::string problem;
-  std::unique_ptr<VrlFrameSource> source = VrlFrameSource::open(path, problem);
-  if (!source) std::fprintf(stderr, "vistrel-convert: %s: %s\n", path.c_str(), problem.c_str());
-  return source;
-}
-
 VrlFrameSource::VrlFrameSource(std::unique_ptr<CaptureStreamReader> openReader)
     : reader(std::move(openReader)), frameWidth(reader->group().width), frameHeight(reader->group().height) {}
 
@@ -30,7 +21,6 @@ FrameRead VrlFrameSource::next(PixelBitmap& frame, int& elapsedMs) {
   const StoredPixel* pixels = reader->nextFrame();
   while (pixels == nullptr) {
     if (!reader->nextGroup()) {
-      if (reader->stop() != ReadStop::End) std::fprintf(stderr, "vistrel-convert: %s\n", reader->stopMessage().c_str());
       switch (reader->stop()) {
         case ReadStop::End:
           return FrameRead::End;

@@ -10,29 +10,24 @@
 
 namespace vistrel::convert {
 
-// The frames of the .vrl at path, or null after telling the user on standard
-// error why there are none.
-std::unique_ptr<FrameSource> openVrlFrameSource(const std::string& path);
-
 class VrlFrameSource final : public FrameSource {
  public:
-  // Reads the first group to learn the frame size. Null, with the reason in
-  // problem, when the file cannot be opened or holds no complete group.
+  // Reads the first group of the .vrl at path (UTF-8) to learn the frame
+  // size. Null, with the reason in problem, when the file cannot be opened or
+  // holds no complete group.
   static std::unique_ptr<VrlFrameSource> open(const std::string& path, std::string& problem);
 
-  int width() const override { return reader->group().width; }
-  int height() const override { return reader->group().height; }
+  int width() const override { return frameWidth; }
+  int height() const override { return frameHeight; }
   // elapsedMs is the delay stored with the frame (negative ones count as 0).
   // A damaged file gives every frame of its complete groups, then Truncated
-  // (cut short) or Failed (corrupt), after saying on standard error where and
-  // why the stream stopped.
+  // (cut short) or Failed (corrupt); stopMessage says where and why.
   FrameRead next(PixelBitmap& frame, int& elapsedMs) override;
   // The stream does not record how long the last frame stays; it is shown as
   // long as the time before it.
   int lastFrameMs() const override { return lastDelayMs; }
 
-  const std::string& stopMessage() const { return reader->stopMessage(); }
-  const CaptureStreamReader& streamReader() const { return *reader; }
+  std::string stopMessage() const override { return reader->stopMessage(); }
   explicit VrlFrameSource(std::unique_ptr<CaptureStreamReader> reader);
 
  private:
