@@ -30,7 +30,7 @@
 //     treat each 32-bit word alike (the exact Copy shortcuts).
 // Results are stored as the low 8 bits of each channel unless the
 // operation clamps. Weights must lie within +-WeightLimit, which
-// weightFromAlpha guarantees; inside that range no product overflows int.
+// weightFromAlpha guarantees; inside that range no product overflows.
 #pragma once
 
 #include <cstring>
@@ -91,16 +91,19 @@ inline int blendChannel<Dodge>(int s, int d, int w) {
   return clampByte(k > 1 ? d * 256 / k : d * 256);
 }
 
+// Multiply and SoftLight multiply the weight by the source and that again by
+// the destination; with a fill's alpha channel, whose source is the weight
+// itself, that leaves int near the weight limit, so they work in 64 bits.
 template <>
 inline int blendChannel<Multiply>(int s, int d, int w) {
   // Arithmetic shift: rounds toward minus infinity.
-  return (d * (s * w - 256 * w + 65536)) >> 16;
+  return static_cast<int>((static_cast<long long>(d) * (static_cast<long long>(s) * w - 256LL * w + 65536)) >> 16);
 }
 
 template <>
 inline int blendChannel<SoftLight>(int s, int d, int w) {
-  const int strength = w * (s - 128) + 32768;
-  return clampByte((d * (strength + d * (32768 - strength) / 256)) >> 15);
+  const long long strength = static_cast<long long>(w) * (s - 128) + 32768;
+  return clampByte(static_cast<int>((d * (strength + d * (32768 - strength) / 256)) >> 15));
 }
 
 // The plain rows on a whole pixel.

@@ -40,11 +40,14 @@ void drawText(PixelBitmap* dest, int x, int y, const char* text, Pixel colour, f
   if (dest == nullptr || text == nullptr) return;
   const int width = dest->getWidth();
   const int height = dest->getHeight();
-  int pen = x;
+  // In 64 bits: a start near the end of the int range must not overflow as
+  // the pen moves on; cells are drawn only where both fit in int again.
+  long long pen = x;
+  long long line = y;
   for (const char* p = text; *p != '\0'; ++p) {
     switch (*p) {
       case LineFeed:
-        y += GlyphHeight;
+        line += GlyphHeight;
         pen = x;
         break;
       case Space:
@@ -56,8 +59,8 @@ void drawText(PixelBitmap* dest, int x, int y, const char* text, Pixel colour, f
         pen += TabAdvance;
         break;
       default:
-        if (pen >= -GlyphWidth && pen < width && y >= -GlyphHeight && y < height) {
-          drawChar(dest, pen, y, *p, colour, alpha, mode);
+        if (pen >= -GlyphWidth && pen < width && line >= -GlyphHeight && line < height) {
+          drawChar(dest, static_cast<int>(pen), static_cast<int>(line), *p, colour, alpha, mode);
         }
         pen += GlyphWidth;
     }
@@ -67,11 +70,12 @@ void drawText(PixelBitmap* dest, int x, int y, const char* text, Pixel colour, f
 void drawChar(PixelBitmap* dest, int x, int y, char code, Pixel colour, float alpha, BlendMode mode) {
   const int signedCode = static_cast<signed char>(code);
   if (signedCode <= 0 || dest == nullptr || dest->getBits() == nullptr) return;
-  const std::uint8_t* glyph = FontGlyphs[signedCode - 1];
-
   int rows = GlyphHeight;
+  int firstRow = 0;
   if (y < 0) {
-    glyph -= y;
+    // Held at 8 so that -y cannot overflow; no rows remain then. The glyph
+    // pointer is formed only once rows remain, so it stays in the table.
+    firstRow = y < -GlyphHeight ? GlyphHeight : -y;
     rows += y;
     y = 0;
   }
@@ -89,6 +93,7 @@ void drawChar(PixelBitmap* dest, int x, int y, char code, Pixel colour, float al
   if (rows <= 0 || columns <= 0 || x >= width || y >= height) return;
   rows = std::min(rows, height - y);
   columns = std::min(columns, width - x);
+  const std::uint8_t* glyph = FontGlyphs[signedCode - 1] + firstRow;
 
   const int ia = weightFromAlpha(alpha);
   if (ia == 0) return;

@@ -1,11 +1,15 @@
 // ScreenBitmap: a DIB section in a memory DC, grown but never shrunk.
 #include "raster/screen_bitmap.h"
 
+#include <climits>
+
 namespace vistrel {
 
 namespace {
 
-int roundUpToFour(int pixels) { return (pixels + 3) & ~3; }
+// Widths within 3 of the end of the int range have no multiple of 4 above
+// them in int; they answer 0, which leaves the bitmap without a section.
+int roundUpToFour(int pixels) { return pixels > INT_MAX - 3 ? 0 : (pixels + 3) & ~3; }
 
 }  // namespace
 

@@ -62,8 +62,10 @@ TEST(FillRect, KnownResults) {
 TEST(FillRect, OperationsUseTheWeightAsAlphaSource) {
   const Pixel colours[] = {0xFF000000, 0x80FF7F01, 0x00C8C8C8, 0x40102030};
   const Pixel destinations[] = {0xFFFFFFFF, 0x00000000, 0x80406080, 0x7FFE0180};
+  // 16 and -16 reach the weight limit, where the alpha channel's source (the
+  // weight itself) squared no longer fits in int.
   for (BlendMode operation : {Copy, Add, Dodge, Multiply, SoftLight, HsvAdjust})
-    for (float alpha : {0.3f, 0.77f, 0.999f, 1.0f, 1.5f, -0.4f})
+    for (float alpha : {0.3f, 0.77f, 0.999f, 1.0f, 1.5f, -0.4f, 16.0f, -16.0f})
       for (Pixel colour : colours)
         for (Pixel d : destinations) {
           const int ia = weightFromAlpha(alpha);

@@ -1,5 +1,6 @@
 // The built-in font: the glyph table, measuring, and drawing with clipping,
 // blending and flipped rows.
+#include <climits>
 #include <cstring>
 #include <set>
 #include <string>
@@ -179,6 +180,15 @@ TEST(DrawText, CellsWhollyOutsideAreSkipped) {
   clearBitmap(&bitmap, Black);
   drawText(&bitmap, -9, 0, "AA", White, 1.0f, Copy);
   expectGlyph(bitmap, 0, 0, LetterA, 1, 0, 7, 8);
+  // Starts at the ends of the int range: the pen and the line move on past
+  // them without overflowing int.
+  for (auto [x, y] : {std::pair{INT_MAX - 4, 0}, {0, INT_MAX - 4}, {INT_MIN, INT_MIN}, {INT_MIN, 0}, {0, INT_MIN}}) {
+    MemoryBitmap far(10, 10, 4);
+    clearBitmap(&far, Black);
+    drawText(&far, x, y, "AA\tA\nA\nA", White, 1.0f, Copy);
+    drawChar(&far, x, y, 'A', White, 1.0f, Copy);
+    EXPECT_TRUE(isAll(far, Black)) << x << ", " << y;
+  }
 }
 
 TEST(DrawText, ReadsTheRightWayUpOnAFlippedBitmap) {

@@ -2,6 +2,8 @@
 // grab of the screen through its device context.
 #include <windows.h>
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "raster/screen_bitmap.h"
@@ -37,6 +39,19 @@ TEST(ScreenBitmap, ZeroSizeHasADeviceContextButNoPixels) {
   EXPECT_EQ(bitmap.getHeight(), 0);
   EXPECT_TRUE(bitmap.resize(4, 4));
   EXPECT_NE(bitmap.getBits(), nullptr);
+}
+
+TEST(ScreenBitmap, WidthsAtTheEndOfTheIntRangeGetNoSection) {
+  // Rounding such a width up to a multiple of 4 would overflow int.
+  ScreenBitmap bitmap(INT_MAX, 1);
+  EXPECT_NE(bitmap.getDC(), nullptr);
+  EXPECT_EQ(bitmap.getBits(), nullptr);
+  EXPECT_EQ(bitmap.getWidth(), 0);
+  EXPECT_TRUE(bitmap.resize(4, 4));
+  EXPECT_FALSE(bitmap.resize(INT_MAX - 1, 2));
+  EXPECT_EQ(bitmap.getBits(), nullptr);
+  EXPECT_EQ(bitmap.getWidth(), 0);
+  EXPECT_EQ(bitmap.getHeight(), 0);
 }
 
 TEST(ScreenBitmap, GdiAndPixelAccessShareMemory) {
