@@ -172,7 +172,7 @@ AsyncFileWriter::AsyncFileWriter(std::unique_ptr<Implementation> implementation)
 AsyncFileWriter::~AsyncFileWriter() = default;
 
 std::int32_t AsyncFileWriter::write(const void* bytes, std::int32_t length) {
-  if (!implementation->isOpen() || length < 1) return 0;
+  if (!implementation->isOpen() || length < 1 || bytes == nullptr) return 0;
   if (!implementation->overlappedMode) return implementation->writeDirect(bytes, length);
   return implementation->queue.write(bytes, length);
 }

@@ -46,8 +46,8 @@ class ByteSink {
   ByteSink& operator=(const ByteSink&) = delete;
 
   // Appends length bytes after everything written before; answers how many
-  // were accepted (0 when the sink is not open or length < 1). Accepted bytes
-  // may still be lost later; health() says so.
+  // were accepted (0 when the sink is not open, bytes is absent or
+  // length < 1). Accepted bytes may still be lost later; health() says so.
   virtual std::int32_t write(const void* bytes, std::int32_t length) = 0;
   // Stores everything accepted so far and waits until it is stored (or has
   // failed), so that health() is final for those bytes.

@@ -31,11 +31,15 @@ class FileSource final : public ByteSource {
 #else
       const long long end = ftello(file);
 #endif
-      length = end < 0 ? 0 : static_cast<std::uint64_t>(end);
+      measured = end >= 0;
+      if (measured) length = static_cast<std::uint64_t>(end);
     }
   }
   ~FileSource() override { std::fclose(file); }
 
+  // False for a file whose end cannot be found (a pipe, say), which must not
+  // pass for an empty recording.
+  bool isMeasured() const { return measured; }
   std::uint64_t size() const override { return length; }
   bool read(std::uint64_t offset, void* buffer, std::size_t count) override {
     if (offset > length || count > length - offset) return false;
@@ -50,6 +54,7 @@ class FileSource final : public ByteSource {
  private:
   std::FILE* file;
   std::uint64_t length = 0;
+  bool measured = false;
 };
 
 class MemorySource final : public ByteSource {
@@ -77,7 +82,9 @@ std::unique_ptr<T[]> allocate(std::size_t count) {
 std::unique_ptr<ByteSource> openFileSource(const std::string& path) {
   std::FILE* file = openFileUtf8(path.c_str(), "rb");
   if (file == nullptr) return nullptr;
-  return std::make_unique<FileSource>(file);
+  auto source = std::make_unique<FileSource>(file);
+  if (!source->isMeasured()) return nullptr;
+  return source;
 }
 
 std::unique_ptr<ByteSource> memorySource(const unsigned char* data, std::size_t size) {
@@ -323,7 +330,7 @@ const StoredPixel* CaptureStreamReader::nextFrame() {
 }
 
 void expandStoredFrame(const StoredPixel* pixels, int width, int height, PixelBitmap& bitmap) {
-  if (!hasPixels(&bitmap) || bitmap.getWidth() != width || bitmap.getHeight() != height) return;
+  if (pixels == nullptr || !hasPixels(&bitmap) || bitmap.getWidth() != width || bitmap.getHeight() != height) return;
   for (int y = 0; y < height; ++y) {
     Pixel* row = rowAddress(bitmap, y);
     const StoredPixel* source = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);

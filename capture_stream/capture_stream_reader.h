@@ -26,7 +26,8 @@ class ByteSource {
   ByteSource() = default;
 };
 
-// The file at path, or none when it cannot be opened.
+// The file at path, or none when it cannot be opened or its size cannot be
+// found.
 std::unique_ptr<ByteSource> openFileSource(const std::string& path);
 // size bytes at data, which must outlive the source.
 std::unique_ptr<ByteSource> memorySource(const unsigned char* data, std::size_t size);
@@ -112,7 +113,7 @@ class CaptureStreamReader {
 };
 
 // Writes stored pixels into bitmap (which must be width x height), each
-// field widened to 8 bits.
+// field widened to 8 bits. Does nothing without pixels.
 void expandStoredFrame(const StoredPixel* pixels, int width, int height, PixelBitmap& bitmap);
 
 }  // namespace vistrel

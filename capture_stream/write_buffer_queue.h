@@ -79,7 +79,7 @@ class WriteBufferQueue {
   }
 
   std::int32_t write(const void* bytes, std::int32_t length) {
-    if (length < 1) return 0;
+    if (length < 1 || bytes == nullptr) return 0;
     const auto* source = static_cast<const unsigned char*>(bytes);
     std::int32_t accepted = 0;
     while (accepted < length) {

@@ -48,13 +48,18 @@ TEST_F(AsyncFileWriterTest, WithoutWritesLeavesAnEmptyFileReplacingAnOldOne) {
   EXPECT_TRUE(contents().empty());
 }
 
-TEST_F(AsyncFileWriterTest, ZeroLengthWriteChangesNothing) {
-  auto writer = AsyncFileWriter::open(path);
-  const unsigned char byte = 1;
-  EXPECT_EQ(writer->write(&byte, 0), 0);
-  EXPECT_EQ(writer->write(&byte, -5), 0);
-  EXPECT_EQ(writer->position(), 0u);
-  EXPECT_EQ(writer->heldBytes(), 0);
+TEST_F(AsyncFileWriterTest, ZeroLengthOrAbsentBytesChangeNothing) {
+  {
+    auto writer = AsyncFileWriter::open(path);
+    const unsigned char byte = 1;
+    EXPECT_EQ(writer->write(&byte, 0), 0);
+    EXPECT_EQ(writer->write(&byte, -5), 0);
+    EXPECT_EQ(writer->write(nullptr, 10), 0);
+    EXPECT_EQ(writer->position(), 0u);
+    EXPECT_EQ(writer->heldBytes(), 0);
+    EXPECT_TRUE(writer->health().intact());
+  }
+  EXPECT_TRUE(contents().empty());
 }
 
 TEST_F(AsyncFileWriterTest, SmallWritesAreHeldUntilTheWriterCloses) {

@@ -30,8 +30,10 @@ struct Submission {
 struct FakeDisk {
   std::vector<Submission> submissions;
   std::vector<unsigned char> bytes;
-  std::map<std::uint64_t, int> abortsLeft;  // by offset
-  DWORD failWith = 0;                       // error for every write, 0 for none
+  std::map<std::uint64_t, int> abortsLeft;   // by offset
+  DWORD failWith = 0;                        // error for every write, 0 for none
+  bool runUntilWaited = false;               // writes finish only when waited for
+  std::vector<std::uint64_t> waitedOffsets;  // writes waited for, in order
   std::map<const OVERLAPPED*, DWORD> aborted;
   std::map<const OVERLAPPED*, DWORD> finished;
   std::uint64_t directPosition = 0;
@@ -74,7 +76,13 @@ BOOL WINAPI fakeWriteFile(HANDLE, LPCVOID data, DWORD length, LPDWORD written, L
   return FALSE;
 }
 
-BOOL WINAPI fakeGetOverlappedResult(HANDLE, LPOVERLAPPED overlapped, LPDWORD transferred, BOOL) {
+BOOL WINAPI fakeGetOverlappedResult(HANDLE, LPOVERLAPPED overlapped, LPDWORD transferred, BOOL wait) {
+  if (wait) {
+    disk->waitedOffsets.push_back(overlapped->Offset | (static_cast<std::uint64_t>(overlapped->OffsetHigh) << 32));
+  } else if (disk->runUntilWaited) {
+    SetLastError(ERROR_IO_INCOMPLETE);
+    return FALSE;
+  }
   if (disk->aborted.erase(overlapped) > 0) {
     SetLastError(ERROR_OPERATION_ABORTED);
     return FALSE;
@@ -128,6 +136,22 @@ TEST_F(Win32FileWriterTest, LargeWriteSubmitsTwoFullBuffersAtTheirOffsets) {
   EXPECT_EQ(fakeDisk.bytes, bytes);
 }
 
+// With every buffer in flight, the next one is the oldest, once its write has
+// been waited for; no seventeenth write is started.
+TEST_F(Win32FileWriterTest, WithSixteenWritesRunningTheNextBufferWaitsForTheOldest) {
+  fakeDisk.runUntilWaited = true;
+  const std::vector<unsigned char> bytes = pattern(20 * 524288);
+  auto writer = openAsyncFileWriter(path, fakeCalls);
+  for (int i = 0; i < 20; ++i) {
+    writer->write(bytes.data() + i * 524288, 524288);
+    EXPECT_EQ(writer->writesInFlight(), i < 16 ? i + 1 : 16) << "after buffer " << i;
+  }
+  EXPECT_EQ(fakeDisk.waitedOffsets, (std::vector<std::uint64_t>{0, 524288, 2 * 524288, 3 * 524288}));
+  writer.reset();
+  EXPECT_EQ(fakeDisk.submissions.size(), 20u);
+  EXPECT_EQ(fakeDisk.bytes, bytes);
+}
+
 TEST_F(Win32FileWriterTest, AbortedWriteIsSubmittedAgainAtItsOffset) {
   const std::vector<unsigned char> bytes = pattern(3 * 524288);
   fakeDisk.abortsLeft[524288] = 2;
@@ -167,6 +191,7 @@ TEST_F(Win32FileWriterTest, DirectModeWritesEachCallAtOnce) {
     EXPECT_FALSE(writer->buffered());
     EXPECT_EQ(writer->write(bytes.data(), 100), 100);
     EXPECT_EQ(writer->write(bytes.data() + 100, 699900), 699900);
+    EXPECT_EQ(writer->write(nullptr, 10), 0);
     EXPECT_EQ(writer->position(), 700000u);
     EXPECT_EQ(writer->heldBytes(), 0);
   }
@@ -197,16 +222,28 @@ TEST_F(Win32FileWriterTest, DirectModeFailureIsRemembered) {
   EXPECT_EQ(writer->health().bytesLost, 1u);
 }
 
-TEST_F(Win32FileWriterTest, NonAsciiPathOpensThroughTheWideApi) {
-  path = "capture-\xC3\xA9t\xC3\xA9.bin";
-  const std::vector<unsigned char> bytes = pattern(1000);
-  {
-    auto writer = AsyncFileWriter::open(path);
-    ASSERT_TRUE(writer->health().open);
-    writer->write(bytes.data(), 1000);
+// UTF-8 names go to the wide API; other bytes go to the ANSI API unchanged,
+// where the Western code page reads E9 as e acute.
+TEST_F(Win32FileWriterTest, NonAsciiPathsOpenUnderTheNameTheyMean) {
+  struct Case {
+    const char* path;
+    const wchar_t* name;
+  };
+  const Case cases[] = {
+      {"capture-\xC3\xA9t\xC3\xA9.bin", L"capture-\u00e9t\u00e9.bin"},
+      {"capture-\xE9t\xE9.bin", L"capture-\u00e9t\u00e9.bin"},
+  };
+  for (const Case& c : cases) {
+    DeleteFileW(c.name);
+    {
+      auto writer = AsyncFileWriter::open(c.path);
+      ASSERT_TRUE(writer->health().open) << c.path;
+      const unsigned char byte = 1;
+      writer->write(&byte, 1);
+    }
+    EXPECT_NE(GetFileAttributesW(c.name), INVALID_FILE_ATTRIBUTES) << c.path;
+    DeleteFileW(c.name);
   }
-  EXPECT_NE(GetFileAttributesW(L"capture-\u00e9t\u00e9.bin"), INVALID_FILE_ATTRIBUTES);
-  DeleteFileW(L"capture-\u00e9t\u00e9.bin");
 }
 
 }  // namespace

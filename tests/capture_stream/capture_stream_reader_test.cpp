@@ -10,9 +10,14 @@
 #include <random>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "capture_stream/capture_stream_writer.h"
 #include "raster/memory_bitmap.h"
 #include "tests/capture_stream/memory_sink.h"
+#include "tests/support/flipped_bitmap.h"
 
 namespace vistrel {
 namespace {
@@ -79,6 +84,22 @@ TEST(CaptureStreamReader, MissingFileFailsClearly) {
   EXPECT_EQ(reader->stop(), ReadStop::ReadFailed);
   EXPECT_FALSE(reader->stopMessage().empty());
 }
+
+#ifndef _WIN32
+// A pipe has no end to seek to: a stream arriving through one must fail
+// rather than pass for an empty recording.
+TEST(CaptureStreamReader, FileWithoutAKnownSizeFailsRatherThanLookingEmpty) {
+  const std::vector<unsigned char> bytes = sampleStream();
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(ends[1]);
+  auto reader = CaptureStreamReader::open("/dev/fd/" + std::to_string(ends[0]));
+  EXPECT_FALSE(reader->nextGroup());
+  EXPECT_EQ(reader->stop(), ReadStop::ReadFailed) << reader->stopMessage();
+  close(ends[0]);
+}
+#endif
 
 TEST(CaptureStreamReader, TruncatedFileYieldsEveryCompleteGroupThenSaysWhere) {
   const std::vector<unsigned char> whole = sampleStream();
@@ -190,6 +211,32 @@ TEST(CaptureStreamReader, DamagedPayloadsAndTracksAreCorrupt) {
   const Outcome outcome = readAll(flipped);
   EXPECT_EQ(outcome.stop, ReadStop::Corrupt) << outcome.message;
   EXPECT_EQ(outcome.frames, 0);
+}
+
+// Each field's top bits are repeated into its low bits, so that black stays
+// black and full intensity stays full; rows land top first either way up.
+TEST(ExpandStoredFrame, WidensEveryFieldToEightBits) {
+  const StoredPixel stored[] = {0x0000, 0xFFFF, 0x001F, 0x07E0, 0xF800, 0x0821, 0x7BEF, 0x0000};
+  const Pixel expected[] = {0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00,
+                            0xFF0000FF, 0xFF080408, 0xFF7B7D7B, 0xFF000000};
+  MemoryBitmap topDown(4, 2, 4);
+  testing::FlippedBitmap bottomUp(4, 2);
+  for (PixelBitmap* bitmap : {static_cast<PixelBitmap*>(&topDown), static_cast<PixelBitmap*>(&bottomUp)}) {
+    expandStoredFrame(stored, 4, 2, *bitmap);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(rowAddress(*bitmap, i / 4)[i % 4], expected[i]) << std::hex << stored[i];
+  }
+}
+
+TEST(ExpandStoredFrame, AbsentPixelsOrAnotherSizeLeaveTheBitmapAlone) {
+  const StoredPixel stored[] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+  MemoryBitmap bitmap(2, 2, 4);
+  clearBitmap(&bitmap, 0x12345678);
+  expandStoredFrame(nullptr, 2, 2, bitmap);
+  expandStoredFrame(stored, 4, 1, bitmap);
+  expandStoredFrame(stored, 1, 2, bitmap);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(rowAddress(bitmap, y)[x], 0x12345678u);
+  }
 }
 
 }  // namespace

@@ -88,6 +88,34 @@ TEST(CaptureStreamWriter, GroupsFramesByTwentyAndWritesTheLastAtTheEnd) {
   }
 }
 
+// Finishing in the middle of a recording writes every frame held, and the
+// frames after it start a group of their own.
+TEST(CaptureStreamWriter, FramesAfterFinishingStartANewGroup) {
+  std::vector<unsigned char> bytes;
+  std::size_t bytesAtFinish = 0;
+  {
+    auto writer = writerInto(bytes, 40, 20);
+    MemoryBitmap frame(40, 20, 4);
+    for (int i = 0; i < 28; ++i) {
+      paint(frame, static_cast<std::uint32_t>(i));
+      writer->addFrame(&frame, i);
+      if (i == 24) {
+        EXPECT_TRUE(writer->finish());
+        bytesAtFinish = bytes.size();
+      }
+    }
+  }
+  const auto walk = walkStream(bytes);
+  ASSERT_EQ(walk.error, "");
+  ASSERT_EQ(walk.groups.size(), 3u);
+  EXPECT_EQ(walk.groups[0].frameCount, 20);
+  EXPECT_EQ(walk.groups[1].frameCount, 5);
+  EXPECT_EQ(walk.groups[2].frameCount, 3);
+  EXPECT_EQ(walk.groups[2].delays, (std::vector<std::int32_t>{25, 26, 27}));
+  const std::size_t lastGroupBytes = GroupHeaderFixedBytes + 4 * 3 + walk.groups[2].payload.size();
+  EXPECT_EQ(bytesAtFinish, bytes.size() - lastGroupBytes);
+}
+
 TEST(CaptureStreamWriter, PayloadIsAFullyFlushedLevel9ZlibStream) {
   std::vector<unsigned char> bytes;
   {
