@@ -76,14 +76,40 @@ void setControlText(HWND panel, int control, const std::string& utf8) {
   if (wide) SetDlgItemTextW(panel, control, wide.get());
 }
 
+// The longest start of text that is a decimal number: blanks, a sign,
+// digits with at most one point, and an exponent only when digits follow it.
+// strtod alone would also take hexadecimal numbers, "inf" and "nan".
+std::string decimalPrefix(const std::string& text) {
+  const auto isDigit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  std::size_t at = text.find_first_not_of(" \t\r\n");
+  if (at == std::string::npos) return std::string();
+  const std::size_t start = at;
+  if (text[at] == '+' || text[at] == '-') ++at;
+  bool digits = false;
+  for (; isDigit(at); ++at) digits = true;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    for (; isDigit(at); ++at) digits = true;
+  }
+  if (!digits) return std::string();
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    std::size_t exponent = at + 1;
+    if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
+    if (isDigit(exponent)) {
+      at = exponent;
+      while (isDigit(at)) ++at;
+    }
+  }
+  return text.substr(start, at - start);
+}
+
 // Seconds as typed (a decimal number; anything else reads as 0) in whole
 // milliseconds, truncated toward zero. A product within a hair of a whole
 // number is taken as that number, so that 2.3 gives 2300 and not the 2299
 // its binary form would truncate to; values beyond int are clamped.
 int readMilliseconds(HWND panel, int control) {
   const std::string text = controlText(panel, control, 63);
-  const double product = std::strtod(text.c_str(), nullptr) * 1000.0;
-  if (std::isnan(product)) return 0;
+  const double product = std::strtod(decimalPrefix(text).c_str(), nullptr) * 1000.0;
   const double nearest = std::round(product);
   const double whole =
       std::fabs(product - nearest) < 1e-6 * std::fmax(1.0, std::fabs(nearest)) ? nearest : std::trunc(product);

@@ -103,7 +103,8 @@ const ResizerItem* DialogResizer::findItem(int controlId) const {
 void DialogResizer::resize() {
   if (window_ == nullptr) return;
   RECT client;
-  GetClientRect(window_, &client);
+  // A window that is gone has no size to lay out for.
+  if (!GetClientRect(window_, &client)) return;
   UniqueRegion background(CreateRectRgnIndirect(&client));
 
   const int dx = std::max(minWidth_, static_cast<int>(client.right) - insetLeft_ - insetRight_) - referenceWidth_;

@@ -79,7 +79,8 @@ std::unique_ptr<wchar_t[]> toWide(const char* text, int* capacityUnits, int mini
   wide[0] = 0;
   if (byteCount > 1 && strictUtf8ToWide(text, wide.get(), capacity) <= 0) {
     wide[0] = 0;
-    ansiToWide(text, wide.get(), capacity);
+    // A failed conversion leaves the buffer's contents undefined.
+    if (ansiToWide(text, wide.get(), capacity) <= 0) wide[0] = 0;
   }
   if (capacityUnits != nullptr) *capacityUnits = capacity;
   return wide;

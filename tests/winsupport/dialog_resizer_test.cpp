@@ -151,6 +151,25 @@ TEST(DialogResizer, FindsOnlyRegisteredControlsAndIgnoresMissingOnes) {
   resizer.resize();  // without a window: nothing to do
 }
 
+// A dialog that is already gone has no client size to lay out for: its items
+// stay where they are rather than being moved by whatever size was unread.
+TEST(DialogResizer, LeavesItemsAloneOnceTheDialogIsGone) {
+  UniqueWindow dialog = createDialog(400, 300);
+  UniqueWindow other = createDialog(60, 40);
+  ASSERT_TRUE(dialog.valid() && other.valid());
+  RECT before;
+  GetWindowRect(other.get(), &before);
+  DialogResizer resizer;
+  resizer.init(dialog.get());
+  const RECT place = {10, 20, 30, 40};
+  resizer.addItem(other.get(), 1, 1, 1, 1, &place);
+  dialog.reset();
+  resizer.resize();
+  RECT after;
+  GetWindowRect(other.get(), &after);
+  EXPECT_TRUE(sameRect(after, before));
+}
+
 // What resize leaves to repaint, compared with the expected region.
 struct InvalidationCase {
   const char* name;

@@ -25,12 +25,28 @@ class ScratchDirectory {
   }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  ~ScratchDirectory() { removeTree(L"\\\\?\\" + wide_); }
+  ~ScratchDirectory() {
+    leaveIfCurrent();
+    removeTree(L"\\\\?\\" + wide_);
+  }
 
   const std::wstring& wide() const { return wide_; }
   const std::string& utf8() const { return utf8_; }
 
  private:
+  // A save dialog without OFN_NOCHANGEDIR makes the chosen file's folder the
+  // current directory, and a folder that is some process's current directory
+  // cannot be removed; so the process steps out to the folder's parent first.
+  void leaveIfCurrent() const {
+    wchar_t current[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
+    if (length == 0 || length >= MAX_PATH || length < wide_.size()) return;
+    const int prefix = static_cast<int>(wide_.size());
+    const bool inside = CompareStringOrdinal(current, prefix, wide_.c_str(), prefix, TRUE) == CSTR_EQUAL &&
+                        (current[prefix] == L'\0' || current[prefix] == L'\\');
+    if (inside) SetCurrentDirectoryW(wide_.substr(0, wide_.rfind(L'\\')).c_str());
+  }
+
   // The \\?\ form lets the removal reach paths longer than MAX_PATH.
   static void removeTree(const std::wstring& folder) {
     WIN32_FIND_DATAW entry;

@@ -197,6 +197,26 @@ TEST_F(Utf8FileSystem, OlderSystemsUseTheAnsiCurrentDirectory) {
   EXPECT_EQ(std::string(buffer), scratch_.utf8() + "\\caf\xE9");
 }
 
+// The classic save dialog leaves the chosen folder as the current directory;
+// the scratch folder must still go away with everything in it.
+TEST(ScratchDirectoryHelper, RemovesItselfWhileItOrASubfolderIsTheCurrentDirectory) {
+  for (bool inSubfolder : {false, true}) {
+    CurrentDirectoryGuard restore;
+    std::wstring folder;
+    {
+      ScratchDirectory scratch;
+      folder = scratch.wide();
+      std::wstring current = folder;
+      if (inSubfolder) {
+        current += L"\\inner";
+        ASSERT_TRUE(CreateDirectoryW(current.c_str(), nullptr));
+      }
+      ASSERT_TRUE(SetCurrentDirectoryW(current.c_str()));
+    }
+    EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES) << inSubfolder;
+  }
+}
+
 TEST(LoadLibraryUtf8, LoadsSystemModulesOnBothFamiliesAndAnswersNullForMissingOnes) {
   for (bool ntFamily : {true, false}) {
     overrideNtFamilyForTesting(ntFamily);
