@@ -226,7 +226,11 @@ bool GifAnimWriter::writeTransparentRows(const PixelBitmap& frame, int x, int y,
   // Uses of lastIndex not yet added to useCount; counts are only read when a
   // pixel needs the full decision.
   int runLength = 0;
-  std::uint8_t* indices = rowBuffer.get();
+  std::uint8_t* const indices = rowBuffer.get();
+  const std::uint8_t* const table = tableValid ? &lookupTable[0][0][0] : nullptr;
+  const auto colourIndex = [this, table](Pixel masked) {
+    return table != nullptr ? static_cast<int>(table[fiveBitKey(masked)]) : lookUp(masked);
+  };
   for (int row = 0; row < clippedHeight; ++row) {
     const Pixel* pixels = rowAddress(frame, row);
     Pixel* earlierPixels = rowAddress(*previousFrame, y + row) + x;
@@ -242,13 +246,13 @@ bool GifAnimWriter::writeTransparentRows(const PixelBitmap& frame, int x, int y,
           // Opaque only if the palette shows it exactly (to five bits per
           // channel) and that colour has been used at least as often as
           // the transparent index so far.
-          const int candidate = lookUp(masked);
+          const int candidate = colourIndex(masked);
           lastIndex =
               (palette[candidate] & GifChangeMask) == masked && useCount[transparentIndex] <= useCount[candidate]
                   ? candidate
                   : transparentIndex;
         } else {
-          lastIndex = lookUp(masked);
+          lastIndex = colourIndex(masked);
         }
       }
       // An unchanged pixel repeating one that became transparent becomes

@@ -200,22 +200,39 @@ void OctreeQuantiser::addChangedPixels(const PixelBitmap& bitmap, const PixelBit
   if (!hasPixels(&bitmap) || !hasPixels(&reference)) return;
   const int width = std::min(bitmap.getWidth(), reference.getWidth());
   const int height = std::min(bitmap.getHeight(), reference.getHeight());
+  if (changedPixels.size() < static_cast<std::size_t>(width)) changedPixels.resize(static_cast<std::size_t>(width));
+  Pixel* changed = changedPixels.data();
+  // Adding a colour a times and then b times is adding it a + b times, so a
+  // run goes on across unchanged pixels and row ends while the colour stays.
+  Pixel runColour = 0;
+  std::uint64_t runCount = 0;
   for (int y = 0; y < height; ++y) {
     const Pixel* row = rowAddress(bitmap, y);
     const Pixel* referenceRow = rowAddress(reference, y);
-    int x = 0;
-    while (x < width) {
+    // Gathering the changed pixels first keeps the comparison free of
+    // branches, whose pattern on real content is unpredictable.
+    int count = 0;
+    for (int x = 0; x < width; ++x) {
       const Pixel colour = row[x];
-      if (((colour ^ referenceRow[x]) & mask) == 0) {
-        ++x;
-        continue;
+      changed[count] = colour;
+      count += ((colour ^ referenceRow[x]) & mask) != 0 ? 1 : 0;
+    }
+    int i = 0;
+    while (i < count) {
+      const Pixel colour = changed[i];
+      int end = i + 1;
+      while (end < count && changed[end] == colour) ++end;
+      if (runCount != 0 && colour == runColour) {
+        runCount += static_cast<std::uint64_t>(end - i);
+      } else {
+        if (runCount != 0) addRun(runColour, runCount);
+        runColour = colour;
+        runCount = static_cast<std::uint64_t>(end - i);
       }
-      int end = x + 1;
-      while (end < width && row[end] == colour && ((colour ^ referenceRow[end]) & mask) != 0) ++end;
-      addRun(colour, static_cast<std::uint64_t>(end - x));
-      x = end;
+      i = end;
     }
   }
+  if (runCount != 0) addRun(runColour, runCount);
 }
 
 void OctreeQuantiser::assignPaletteIndices(OctreeNode* node, int& nextIndex) {

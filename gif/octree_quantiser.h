@@ -106,6 +106,8 @@ class OctreeQuantiser {
   std::unique_ptr<DeferredSums[]> deferred;
   std::vector<std::uint16_t> deferredColours;
   std::uint64_t addedColours[FiveBitColours / 64] = {};
+  // One row of the changed pixels addChangedPixels found, reused.
+  std::vector<Pixel> changedPixels;
   // Storage of every node ever made, tree and free list alike.
   std::vector<std::unique_ptr<OctreeNode[]>> nodeBlocks;
   int unusedInLastBlock = 0;

@@ -257,24 +257,30 @@ TEST(OctreeQuantiser, ChangedPixelsAreThoseThatDifferUnderTheMaskOverTheCommonAr
   EXPECT_EQ(palette[0], 0xFF00FF00u);
   EXPECT_EQ(palette[1], 0xFFFFFFFFu);
 
-  // The same frames pixel by pixel give the same tree, runs or not.
+  // The same frames pixel by pixel give the same tree, runs or not, also
+  // where one colour's changed pixels lie apart or on successive rows, and
+  // with limits small enough to merge often or to fold the root itself.
   const auto noisy = screenLikeBitmap(40, 30, 3);
   const auto before = screenLikeBitmap(40, 30, 3);
   for (int y = 0; y < 30; y += 2) {
     for (int x = 0; x < 40; ++x) rowAddress(*before, y)[x] ^= (x % 3 == 0) ? 0x00080000 : 0x00000001;
   }
-  OctreeQuantiser runs(255), single(255);
-  runs.addChangedPixels(*noisy, *before, 0x00F8F8F8);
-  for (int y = 0; y < 30; ++y) {
-    for (int x = 0; x < 40; ++x) {
-      const Pixel pixel = rowAddress(*noisy, y)[x];
-      if (((pixel ^ rowAddress(*before, y)[x]) & 0x00F8F8F8) != 0) {
-        single.addBitmap(*rowOf({pixel}));
-        single.paletteIndexOf(0);
+  for (int limit : {255, 16, 8, 4, 1}) {
+    OctreeQuantiser runs(limit), single(limit);
+    runs.addChangedPixels(*noisy, *before, 0x00F8F8F8);
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        const Pixel pixel = rowAddress(*noisy, y)[x];
+        if (((pixel ^ rowAddress(*before, y)[x]) & 0x00F8F8F8) != 0) {
+          single.addBitmap(*rowOf({pixel}));
+          single.paletteIndexOf(0);
+        }
       }
     }
+    int runsColours = 0, singleColours = 0;
+    EXPECT_EQ(paletteOf(runs, &runsColours), paletteOf(single, &singleColours)) << limit;
+    EXPECT_EQ(runsColours, singleColours) << limit;
   }
-  EXPECT_EQ(paletteOf(runs), paletteOf(single));
 }
 
 }  // namespace
