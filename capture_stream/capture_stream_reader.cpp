@@ -143,6 +143,18 @@ bool CaptureStreamReader::readHeader(std::uint64_t remaining) {
   const std::string where = "group " + std::to_string(current.index) + " at offset " + std::to_string(offset);
   unsigned char fixed[GroupHeaderFixedBytes];
   if (remaining < GroupHeaderFixedBytes) {
+    // A cut-off header still starts with the magic; other stray bytes at the
+    // end are damage, not a recording cut short.
+    const std::size_t magicBytes = remaining < 4 ? static_cast<std::size_t>(remaining) : 4;
+    const unsigned char magic[4] = {GroupMagic & 0xFF, (GroupMagic >> 8) & 0xFF, (GroupMagic >> 16) & 0xFF,
+                                    GroupMagic >> 24};
+    if (!source->read(offset, fixed, magicBytes)) {
+      return fail(ReadStop::ReadFailed, "the file could not be read at offset " + std::to_string(offset));
+    }
+    if (std::memcmp(fixed, magic, magicBytes) != 0) {
+      return fail(ReadStop::Corrupt,
+                  where + " is corrupt: its " + std::to_string(remaining) + " bytes do not start with the group magic");
+    }
     return fail(ReadStop::Truncated, "the file ends inside the header of " + where + " (" + std::to_string(remaining) +
                                          " of " + std::to_string(GroupHeaderFixedBytes) + " bytes)");
   }

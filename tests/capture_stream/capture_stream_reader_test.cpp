@@ -121,6 +121,31 @@ TEST(CaptureStreamReader, TruncatedFileYieldsEveryCompleteGroupThenSaysWhere) {
   EXPECT_EQ(readAll(whole).frames, 45);
 }
 
+// A tail too short for a header is a cut-off recording only when it starts
+// the way a header does.
+TEST(CaptureStreamReader, StrayBytesAfterTheLastGroupAreCorrupt) {
+  const std::vector<unsigned char> whole = sampleStream();
+  const std::vector<unsigned char> magic(whole.begin(), whole.begin() + 4);
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> tail;
+    ReadStop stop;
+  };
+  const Case cases[] = {
+      {"the magic and a little more", {magic[0], magic[1], magic[2], magic[3], 16, 0}, ReadStop::Truncated},
+      {"two bytes of the magic", {magic[0], magic[1]}, ReadStop::Truncated},
+      {"one stray byte", {0x0A}, ReadStop::Corrupt},
+      {"text", {'n', 'o', 't', 'e', 's', '\n'}, ReadStop::Corrupt},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned char> bytes = whole;
+    bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
+    const Outcome outcome = readAll(bytes);
+    EXPECT_EQ(outcome.stop, c.stop) << c.what << ": " << outcome.message;
+    EXPECT_EQ(outcome.frames, 45) << c.what;
+  }
+}
+
 TEST(CaptureStreamReader, CorruptHeaderFieldsStopAtTheirGroup) {
   const std::vector<unsigned char> whole = sampleStream();
   const std::size_t second = groupOffsets(whole)[1];
