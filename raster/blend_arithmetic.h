@@ -55,8 +55,6 @@ inline int weightFromAlpha(double alpha) {
   return static_cast<int>(scaled);
 }
 
-inline int clampByte(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
-
 // A source pixel's channels as ints, so that a channel may take a value a
 // byte cannot hold.
 struct SourceChannels {

@@ -10,6 +10,7 @@
 #include "raster/blend_arithmetic.h"
 #include "raster/circle_stamps.h"
 #include "raster/fill.h"
+#include "raster/float_to_int.h"
 
 namespace vistrel {
 
@@ -105,13 +106,6 @@ void wholePixelOutline(double cx, double cy, double r, Plot&& plot) {
     plot(xc + y, yc + x);
     plot(xc - y, yc + x);
   }
-}
-
-// Saturating float to int conversion for the stamp position.
-int truncateToInt(double value) {
-  if (value <= -2147483648.0) return -2147483647 - 1;
-  if (value >= 2147483647.0) return 2147483647;
-  return static_cast<int>(value);
 }
 
 }  // namespace

@@ -19,10 +19,11 @@ constexpr float MaxCircleRadius = 1 << 20;
 
 // Draws a one-pixel-wide circle outline of radius r around (cx, cy), in the
 // coordinates as seen (row 0 at the top), with colour through operation
-// mode & 0xff (0-5; UseSourceAlpha is not consulted) and weight alpha. The
-// radii 1.5, 2.0, 2.5, 3.0, 3.5 and 4.0 are drawn from fixed masks placed
-// at (trunc(cx - r), trunc(cy - r)). Clipped to dest; a negative radius,
-// zero alpha, other operations or non-finite arguments draw nothing.
+// mode & OperationMask (0-5; UseSourceAlpha is not consulted) and weight
+// alpha. The radii 1.5, 2.0, 2.5, 3.0, 3.5 and 4.0 are drawn from fixed
+// masks placed at (trunc(cx - r), trunc(cy - r)). Clipped to dest; a
+// negative radius, zero alpha, other operations or non-finite arguments draw
+// nothing.
 void drawCircle(PixelBitmap* dest, float cx, float cy, float r, Pixel colour, float alpha, BlendMode mode,
                 CircleOutline outline);
 

@@ -31,7 +31,7 @@ void measureText(const char* text, int* outWidth, int* outHeight);
 void drawText(PixelBitmap* dest, int x, int y, const char* text, Pixel colour, float alpha, BlendMode mode);
 
 // Draws one glyph, clipped to dest. Every set pixel gets the colour (all four
-// bytes) through operation mode & 0xff, 0-5, with weight alpha;
+// bytes) through operation mode & OperationMask, 0-5, with weight alpha;
 // UseSourceAlpha is not consulted. Codes 0 and above 127 draw nothing.
 void drawChar(PixelBitmap* dest, int x, int y, char code, Pixel colour, float alpha, BlendMode mode);
 

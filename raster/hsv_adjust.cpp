@@ -21,8 +21,6 @@ constexpr std::array<std::uint16_t, 256> makeReciprocals() {
 }
 constexpr std::array<std::uint16_t, 256> reciprocals = makeReciprocals();
 
-int clampToByte(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
-
 struct Hsv {
   int hue;
   int saturation;
@@ -67,8 +65,8 @@ Pixel hsvAdjustColour(Pixel d, int sourceRed, int sourceGreen, int sourceBlue, i
   int hue = hsv.hue + w * (sourceRed + sourceRed / 2 - 192) / 256;
   hue %= HueSteps;
   if (hue < 0) hue += HueSteps;
-  const int saturation = clampToByte(hsv.saturation + w * (sourceGreen - 128) / 128);
-  const int value = clampToByte(hsv.value + w * (sourceBlue - 128) / 128);
+  const int saturation = clampByte(hsv.saturation + w * (sourceGreen - 128) / 128);
+  const int value = clampByte(hsv.value + w * (sourceBlue - 128) / 128);
 
   const int minimum = value * (256 - saturation) / 256;
   const auto ramp = [&](int offset) { return value + value * saturation * offset / 16384; };

@@ -22,14 +22,7 @@ int alignMaskFor(int rowAlignment) {
 }  // namespace
 
 MemoryBitmap::MemoryBitmap(int newWidth, int newHeight, int rowAlignment) : alignMask(alignMaskFor(rowAlignment)) {
-  if (newWidth <= 0 || newHeight <= 0) return;
-  const long long size = bytesFor(newWidth, newHeight);
-  if (size <= 0) return;
-  block = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(size) + AlignmentSlack));
-  if (block == nullptr) return;
-  capacity = static_cast<int>(size);
-  width = newWidth;
-  height = newHeight;
+  resize(newWidth, newHeight);
 }
 
 MemoryBitmap::~MemoryBitmap() { std::free(block); }

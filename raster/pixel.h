@@ -44,6 +44,9 @@ constexpr int greenOf(Pixel p) { return static_cast<int>((p >> 8) & 0xFF); }
 constexpr int redOf(Pixel p) { return static_cast<int>((p >> 16) & 0xFF); }
 constexpr int alphaOf(Pixel p) { return static_cast<int>(p >> 24); }
 
+// Holds a channel value computed in int to the byte range.
+constexpr int clampByte(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
+
 constexpr Pixel makePixel(int red, int green, int blue, int alpha = 0xFF) {
   return (static_cast<Pixel>(alpha & 0xFF) << 24) | (static_cast<Pixel>(red & 0xFF) << 16) |
          (static_cast<Pixel>(green & 0xFF) << 8) | static_cast<Pixel>(blue & 0xFF);

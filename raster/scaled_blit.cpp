@@ -11,6 +11,7 @@
 
 #include "raster/blend_arithmetic.h"
 #include "raster/blit.h"
+#include "raster/float_to_int.h"
 
 namespace vistrel {
 
@@ -26,20 +27,6 @@ constexpr float WholePixelTolerance = 0.03f;
 constexpr float StrongReduction = 1.7f;
 // Steps up to this use a 3 x 3 kernel, larger ones 5 x 5.
 constexpr std::int64_t SmallKernelStepLimit = 3 * FixedOne;
-
-// Float to integer truncating toward zero, saturating instead of
-// overflowing (NaN gives 0).
-std::int64_t truncateToInt64(double value) {
-  constexpr double limit = 9.0e18;
-  if (!(value == value)) return 0;
-  if (value >= limit) return static_cast<std::int64_t>(limit);
-  if (value <= -limit) return -static_cast<std::int64_t>(limit);
-  return static_cast<std::int64_t>(value);
-}
-
-int truncateToInt(double value) {
-  return static_cast<int>(std::clamp<std::int64_t>(truncateToInt64(value), INT32_MIN, INT32_MAX));
-}
 
 std::int64_t floorDivide(std::int64_t numerator, std::int64_t denominator) {
   std::int64_t quotient = numerator / denominator;
@@ -75,11 +62,18 @@ struct Walk {
   std::int64_t px, py, xStep, yStep;
 };
 
-// Reads the source pixel (x, y); rows as seen.
+// The source's rows as seen, addressed without a virtual call per sample.
 struct SourceView {
-  const PixelBitmap& bitmap;
+  explicit SourceView(const PixelBitmap& bitmap)
+      : firstRow(rowAddress(bitmap, 0)),
+        stride(rowStride(bitmap)),
+        width(bitmap.getWidth()),
+        height(bitmap.getHeight()) {}
+  const Pixel* row(int y) const { return firstRow + y * stride; }
+
+  const Pixel* firstRow;
+  std::ptrdiff_t stride;
   int width, height;
-  const Pixel* row(int y) const { return rowAddress(bitmap, y); }
 };
 
 Pixel nearestSample(const SourceView& source, std::int64_t x, std::int64_t y) {
@@ -258,7 +252,7 @@ void scaledBlit(PixelBitmap* dest, const PixelBitmap* src, int dx, int dy, int d
   const BlendMode modeAndFlag = mode & OperationAndFlagMask;
   if (ia == 0 || (modeAndFlag == Copy && ia < 0)) return;
 
-  const SourceView source{*src, src->getWidth(), src->getHeight()};
+  const SourceView source(*src);
   const bool strongReduction = filtered && xstep >= StrongReduction && ystep >= StrongReduction;
   const int halfTaps = std::max(xStep, yStep) <= SmallKernelStepLimit ? 1 : 2;
   visitBlitMode(modeAndFlag, [&](auto blendMode) {

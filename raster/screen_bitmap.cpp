@@ -15,18 +15,7 @@ int roundUpToFour(int pixels) { return pixels > INT_MAX - 3 ? 0 : (pixels + 3) &
 
 ScreenBitmap::ScreenBitmap(int newWidth, int newHeight) {
   dc = CreateCompatibleDC(nullptr);
-  if (dc == nullptr) return;
-  if (newWidth == 0 && newHeight == 0) return;
-  width = newWidth;
-  height = newHeight;
-  allocWidth = roundUpToFour(newWidth);
-  allocHeight = newHeight;
-  if (allocWidth <= 0 || newHeight <= 0) {
-    allocWidth = allocHeight = 0;
-    width = height = 0;
-    return;
-  }
-  createSection();
+  if (dc != nullptr) resize(newWidth, newHeight);
 }
 
 ScreenBitmap::~ScreenBitmap() {

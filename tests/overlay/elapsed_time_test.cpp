@@ -1,11 +1,10 @@
 // drawElapsedTime: the label, the box geometry and the measure-only call.
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include "overlay/elapsed_time.h"
 #include "raster/font.h"
 #include "raster/memory_bitmap.h"
+#include "tests/support/pixel_at.h"
 
 namespace vistrel {
 namespace {
@@ -14,7 +13,7 @@ constexpr Pixel Untouched = 0xFF336699;
 constexpr Pixel Black = 0xFF000000;
 constexpr Pixel White = 0xFFFFFFFF;
 
-Pixel at(const PixelBitmap& bitmap, int x, int y) { return rowAddress(bitmap, y)[x]; }
+using testing::at;
 
 TEST(ElapsedTime, DrawsTheLabelOnABlackBoxInTheCorner) {
   const struct {

@@ -4,13 +4,14 @@
 #include "overlay/press_rings.h"
 #include "raster/memory_bitmap.h"
 #include "raster/sub_bitmap.h"
+#include "tests/support/pixel_at.h"
 
 namespace vistrel {
 namespace {
 
 constexpr Pixel Grey = 0xFF808080;
 
-Pixel at(const PixelBitmap& bitmap, int x, int y) { return rowAddress(bitmap, y)[x]; }
+using testing::at;
 
 TEST(PressRings, BlackOutsideWhiteInsideCentredBelowRightOfTheHotSpot) {
   MemoryBitmap frame(100, 100, 4);

@@ -1,7 +1,7 @@
 // composeTextFrame: line layout in 32-pixel slots, the big-font doubling,
 // and the plain and darkened backgrounds.
+#include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include "overlay/text_frame.h"
 #include "raster/font.h"
 #include "raster/memory_bitmap.h"
+#include "tests/support/pixel_at.h"
 
 namespace vistrel {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 constexpr Pixel Untouched = 0xFF336699;
 constexpr Pixel White = 0xFFFFFFFF;
 
-Pixel at(const PixelBitmap& bitmap, int x, int y) { return rowAddress(bitmap, y)[x]; }
+using testing::at;
 
 struct Line {
   const char* text;

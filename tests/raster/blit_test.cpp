@@ -13,6 +13,7 @@
 #include "raster/sub_bitmap.h"
 #include "tests/raster/blend_reference.h"
 #include "tests/support/flipped_bitmap.h"
+#include "tests/support/pixel_at.h"
 
 namespace vistrel {
 namespace {
@@ -27,7 +28,7 @@ void fillPattern(PixelBitmap& bitmap) {
     for (int x = 0; x < bitmap.getWidth(); ++x) rowAddress(bitmap, y)[x] = sourcePixel(x, y);
 }
 
-Pixel at(const PixelBitmap& bitmap, int x, int y) { return rowAddress(bitmap, y)[x]; }
+using testing::at;
 
 TEST(Blit, ClipsAgainstBothBitmaps) {
   struct Case {

@@ -9,6 +9,7 @@
 #include "raster/memory_bitmap.h"
 #include "raster/sub_bitmap.h"
 #include "tests/support/flipped_bitmap.h"
+#include "tests/support/pixel_at.h"
 
 namespace vistrel {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 constexpr Pixel Black = 0xFF000000;
 constexpr Pixel White = 0xFFFFFFFF;
 
-Pixel at(const PixelBitmap& bitmap, int x, int y) { return rowAddress(bitmap, y)[x]; }
+using testing::at;
 
 // Opaque black written with weight w over opaque white: each colour channel
 // 0 + trunc(255 * (256 - w) / 256), the alpha byte stays 255.

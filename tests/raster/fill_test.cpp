@@ -4,7 +4,6 @@
 #include "raster/fill.h"
 
 #include <climits>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,13 +11,14 @@
 #include "raster/memory_bitmap.h"
 #include "tests/raster/blend_reference.h"
 #include "tests/support/flipped_bitmap.h"
+#include "tests/support/pixel_at.h"
 
 namespace vistrel {
 namespace {
 
 constexpr Pixel Untouched = 0x11223344;
 
-Pixel at(const PixelBitmap& bitmap, int x, int y) { return rowAddress(bitmap, y)[x]; }
+using testing::at;
 
 TEST(FillRect, KnownResults) {
   struct Case {

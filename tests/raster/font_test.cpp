@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <set>
-#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "raster/memory_bitmap.h"
 #include "raster/sub_bitmap.h"
 #include "tests/support/flipped_bitmap.h"
+#include "tests/support/pixel_at.h"
 
 namespace vistrel {
 namespace {
@@ -20,7 +21,7 @@ constexpr Pixel Black = 0xFF000000;
 constexpr Pixel White = 0xFFFFFFFF;
 constexpr std::uint8_t LetterA[8] = {0x38, 0x6C, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0x00};
 
-Pixel at(const PixelBitmap& bitmap, int x, int y) { return rowAddress(bitmap, y)[x]; }
+using testing::at;
 
 // Every pixel of the w x h area at (x, y) is white where the glyph rows have
 // a bit set (bit 7 leftmost, starting at glyph column firstColumn and row

@@ -12,13 +12,14 @@
 #include "raster/scaled_blit.h"
 #include "raster/sub_bitmap.h"
 #include "tests/support/flipped_bitmap.h"
+#include "tests/support/pixel_at.h"
 
 namespace vistrel {
 namespace {
 
 constexpr Pixel Untouched = 0x12345678;
 
-Pixel at(const PixelBitmap& bitmap, int x, int y) { return rowAddress(bitmap, y)[x]; }
+using testing::at;
 
 // A distinct opaque pixel for every (x, y) up to 4095 x 4095.
 Pixel numbered(int x, int y) { return 0xFF000000 | static_cast<Pixel>(y) << 12 | static_cast<Pixel>(x); }

@@ -4,7 +4,6 @@
 // each also enlarged so single pixels can be judged.
 // Usage: drawing_sheet OUTPUT.png
 #include <cstdio>
-#include <string>
 
 #include "overlay/elapsed_time.h"
 #include "overlay/press_rings.h"
@@ -32,8 +31,8 @@ void enlarge(MemoryBitmap& sheet, const PixelBitmap& picture, int x, int y, int 
              static_cast<float>(w), static_cast<float>(h), 1.0f, Copy);
 }
 
-// All 127 glyphs on a 16 x 8 grid of cells with a one-pixel gap, white on
-// black, the code in hex readable from row and column.
+// Codes 0-127 (0 has no glyph) on a 16 x 8 grid of cells two pixels apart,
+// white on black, the code in hex readable from row and column.
 constexpr int Cell = GlyphWidth + 2;
 constexpr int TableWidth = 16 * Cell + 2;
 constexpr int TableHeight = 8 * Cell + 2;
