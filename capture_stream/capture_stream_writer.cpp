@@ -33,10 +33,6 @@ class ByteBuffer {
   unsigned char* data() const { return block.get(); }
   std::size_t size() const { return used; }
   void clear() { used = 0; }
-  void release() {
-    block.reset();
-    used = capacity = 0;
-  }
 
   // Makes room for extra bytes after the used ones; false when memory ran out.
   bool reserveExtra(std::size_t extra) {
@@ -51,7 +47,6 @@ class ByteBuffer {
     return true;
   }
   unsigned char* end() const { return block.get() + used; }
-  std::size_t room() const { return capacity - used; }
   void grow(std::size_t count) { used += count; }
 
   bool appendWord(std::uint32_t value) {

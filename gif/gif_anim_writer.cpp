@@ -27,26 +27,16 @@ namespace {
 // Frames of more pixels than this map colours through the 32 x 32 x 32 table
 // instead of walking the tree for every colour.
 constexpr long long LookupTableThreshold = 40000;
-// The largest delay written, in hundredths of a second.
-constexpr int MaxDelayHundredths = 60000;
 // Starting use count of the transparent index in every frame: a colour keeps
 // an unchanged pixel opaque until the transparent index has been used more
 // than this many times more often.
 constexpr int TransparentCountBias = -8;
 // Never equal to a colour under GifChangeMask.
 constexpr Pixel NoColour = 0xFFFFFFFF;
-// The NETSCAPE2.0 repeat value is 16 bits.
-constexpr int MaxRepeatCount = 65536;
 
 int writeToFile(GifFileType* encoder, const GifByteType* bytes, int length) {
   auto* file = static_cast<std::FILE*>(encoder->UserData);
   return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), file));
-}
-
-// A colour's place in the lookup table: its top five bits of red, green and
-// blue, as [red][green][blue].
-inline unsigned fiveBitKey(Pixel colour) {
-  return (colour >> 9 & 0x7C00) | (colour >> 6 & 0x3E0) | (colour >> 3 & 0x1F);
 }
 
 int bitsFor(int colours) {
@@ -119,7 +109,7 @@ bool GifAnimWriter::writeScreenDescriptor() {
 bool GifAnimWriter::writeRepeatBlock(int repeatCount) {
   // Application extension "NETSCAPE2.0": sub-block 1 carries the number of
   // repeats after the first play, 0 meaning endless.
-  const int repeatValue = repeatCount >= 2 && repeatCount <= MaxRepeatCount ? repeatCount - 1 : 0;
+  const int repeatValue = repeatCount >= 2 && repeatCount <= MaxGifRepeatCount ? repeatCount - 1 : 0;
   static const char identifier[] = "NETSCAPE2.0";
   const GifByteType repeat[3] = {1, static_cast<GifByteType>(repeatValue & 0xFF),
                                  static_cast<GifByteType>(repeatValue >> 8)};
@@ -129,7 +119,7 @@ bool GifAnimWriter::writeRepeatBlock(int repeatCount) {
 }
 
 bool GifAnimWriter::writeGraphicControl(int delayMs, int transparentIndex) {
-  const int delay = std::clamp(delayMs / 10, 1, MaxDelayHundredths);
+  const int delay = std::clamp(delayMs / 10, 1, MaxGifDelayHundredths);
   // Packed fields: disposal method 0, no user input, transparent colour flag.
   const GifByteType packed = transparency != 0 ? 0x01 : 0x00;
   const GifByteType control[4] = {packed, static_cast<GifByteType>(delay & 0xFF), static_cast<GifByteType>(delay >> 8),
@@ -175,7 +165,7 @@ int GifAnimWriter::buildPalette(const PixelBitmap& frame, int x, int y, int clip
 }
 
 int GifAnimWriter::lookUp(Pixel colour) {
-  const unsigned key = fiveBitKey(colour);
+  const unsigned key = static_cast<unsigned>(fiveBitKey(colour));
   if (tableValid) return (&lookupTable[0][0][0])[key];
   if (!quantiser) return 0;
   const unsigned slot = (key * 40503u >> 7) & (MemoSize - 1);

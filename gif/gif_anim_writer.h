@@ -28,6 +28,12 @@ constexpr std::uint32_t GifChangeMask = 0x00F8F8F8;
 
 // The logical screen's width and height are 16-bit fields.
 constexpr int MaxGifDimension = 65535;
+// The largest delay written, in hundredths of a second; longer ones are cut
+// to it.
+constexpr int MaxGifDelayHundredths = 60000;
+// The most plays a repeat count can ask for: the NETSCAPE2.0 field counts
+// the repeats after the first play in 16 bits. Larger counts play endlessly.
+constexpr int MaxGifRepeatCount = 65536;
 
 // One output file, from beginGifAnim to endGifAnim. Owns the file, the
 // library's encoder, the quantiser and the copy of the previous frame.

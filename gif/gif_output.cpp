@@ -26,7 +26,7 @@ GifOutput::~GifOutput() {
 }
 
 void GifOutput::flushPending() {
-  if (writer && previous && pending.width >= 1 && pending.height >= 1) {
+  if (writer && previous && !isEmpty(pending)) {
     // The part of the pending rectangle that lies on the picture, written
     // where it lies.
     const int left = std::max(pending.left, 0);

@@ -43,7 +43,7 @@ struct GifOutput {
   // How long the pending frame has been on show so far.
   int pendingDelayMs = 0;
   int repeatCount = 0;
-  std::uint32_t compareMask = 0xF8F8F8;
+  std::uint32_t compareMask = GifChangeMask;
 };
 
 // Opens the GIF file (see beginGifAnim) and its output; null when the file

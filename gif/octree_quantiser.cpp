@@ -25,11 +25,6 @@ inline int childIndex(Pixel colour, int depth) {
   return static_cast<int>(((colour >> (16 + bit)) & 1) << 2 | ((colour >> (8 + bit)) & 1) << 1 | ((colour >> bit) & 1));
 }
 
-// The colour's top five bits of red, green and blue: what decides its path.
-inline int fiveBitKey(Pixel colour) {
-  return static_cast<int>((colour >> 19 & 31) << 10 | (colour >> 11 & 31) << 5 | (colour >> 3 & 31));
-}
-
 inline void addPixels(OctreeNode* node, Pixel colour, std::uint64_t count) {
   node->pixelCount += count;
   node->redSum += count * static_cast<std::uint64_t>(redOf(colour));

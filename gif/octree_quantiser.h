@@ -10,6 +10,13 @@
 
 namespace vistrel {
 
+// A colour's place among the 32 x 32 x 32 five-bit colours: its top five bits
+// of red, green and blue, ordered [red][green][blue] as in fillIndexTable's
+// table. Only these bits decide a colour's path through the tree.
+constexpr int fiveBitKey(Pixel colour) {
+  return static_cast<int>((colour >> 19 & 31) << 10 | (colour >> 11 & 31) << 5 | (colour >> 3 & 31));
+}
+
 // One node of the tree. Links are plain pointers into the quantiser's node
 // pool; the quantiser owns every node.
 struct OctreeNode {

@@ -1,8 +1,8 @@
 // Cost of CaptureStreamWriter::addFrame per frame at 1920 x 1080, for screens
 // that stay still, change a little (typing) and change everywhere, with the
 // bytes each frame costs, the slowest single frame and the heap the writer
-// holds at its peak. The sink
-// only counts bytes, so the figures are the encoder's own.
+// holds at its peak. The sink only counts bytes, so the figures are the
+// encoder's own.
 #include <malloc.h>
 
 #include <algorithm>

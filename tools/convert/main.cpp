@@ -23,11 +23,9 @@
 namespace vistrel::convert {
 namespace {
 
-// The longest a GIF frame can be shown is 600 s; a longer --delay would be
-// cut to that anyway.
-constexpr long MaxDelayMs = 600000;
-// The NETSCAPE2.0 block counts at most 65535 repeats after the first play.
-constexpr long MaxRepeatCount = 65536;
+// The longest a GIF frame can be shown (600 s); a longer --delay would be cut
+// to that anyway.
+constexpr long MaxDelayMs = MaxGifDelayHundredths * 10L;
 
 const char usage[] =
     "usage: vistrel-convert [--transparency] [--repeat N] --raw WIDTHxHEIGHT --delay MS INPUT OUTPUT.gif\n"
@@ -107,7 +105,7 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
     } else if (argument == "--transparency") {
       arguments.transparency = true;
     } else if (argument == "--repeat") {
-      if (!parseNumber(value, 0, MaxRepeatCount, arguments.repeatCount)) {
+      if (!parseNumber(value, 0, MaxGifRepeatCount, arguments.repeatCount)) {
         return usageError("--repeat needs a count from 0 to 65536");
       }
       ++i;
@@ -138,16 +136,12 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
       return usageError("too many arguments");
     }
   }
-  if (positional < 2) return usageError("give an INPUT and an OUTPUT.gif");
+  if (positional < 2) return usageError("give an INPUT and an OUTPUT (.gif or .vrl)");
   arguments.streamInput = !haveSize && !haveDelay && endsWithIgnoringCase(arguments.input, ".vrl");
-  if (arguments.streamInput) {
-    if (!endsWithIgnoringCase(arguments.output, ".gif") && !endsWithIgnoringCase(arguments.output, ".vrl")) {
-      return usageError("the output must be a .gif or .vrl file");
-    }
-    return -1;
+  if (!arguments.streamInput) {
+    if (!haveSize) return usageError("give the frame size of the raw input with --raw WIDTHxHEIGHT");
+    if (!haveDelay) return usageError("give the time each raw frame is shown with --delay MS");
   }
-  if (!haveSize) return usageError("give the frame size of the raw input with --raw WIDTHxHEIGHT");
-  if (!haveDelay) return usageError("give the time each raw frame is shown with --delay MS");
   if (!endsWithIgnoringCase(arguments.output, ".gif") && !endsWithIgnoringCase(arguments.output, ".vrl")) {
     return usageError("the output must be a .gif or .vrl file");
   }
