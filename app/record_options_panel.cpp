@@ -28,6 +28,9 @@ constexpr char TitlePlaceholder[] = "Title";
 // The largest repeat count a GIF's loop block can carry.
 constexpr unsigned long MaxRepeatCount = 65535;
 
+// Bytes read from a number box; more than any number worth typing there.
+constexpr std::size_t NumberTextBytes = 63;
+
 struct CheckBoxBit {
   int control;
   std::uint32_t bit;
@@ -108,7 +111,7 @@ std::string decimalPrefix(const std::string& text) {
 // number is taken as that number, so that 2.3 gives 2300 and not the 2299
 // its binary form would truncate to; values beyond int are clamped.
 int readMilliseconds(HWND panel, int control) {
-  const std::string text = controlText(panel, control, 63);
+  const std::string text = controlText(panel, control, NumberTextBytes);
   const double product = std::strtod(decimalPrefix(text).c_str(), nullptr) * 1000.0;
   const double nearest = std::round(product);
   const double whole =
@@ -123,7 +126,7 @@ int readMilliseconds(HWND panel, int control) {
 // character). False when the text does not begin with one, a minus sign
 // included.
 bool readRepeatCount(HWND panel, unsigned long* count) {
-  const std::string text = controlText(panel, IDC_GIF_REPEAT_COUNT, 63);
+  const std::string text = controlText(panel, IDC_GIF_REPEAT_COUNT, NumberTextBytes);
   std::size_t at = text.find_first_not_of(" \t\r\n");
   if (at == std::string::npos) return false;
   if (text[at] == '+') ++at;

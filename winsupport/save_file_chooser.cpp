@@ -23,8 +23,7 @@ constexpr int WorkBufferBytes = 4096;
 
 class CurrentDirectoryRestorer {
  public:
-  CurrentDirectoryRestorer(bool enabled, const char* directory, bool known)
-      : enabled_(enabled && known), directory_(directory) {}
+  CurrentDirectoryRestorer(bool enabled, const char* directory) : enabled_(enabled), directory_(directory) {}
   CurrentDirectoryRestorer(const CurrentDirectoryRestorer&) = delete;
   CurrentDirectoryRestorer& operator=(const CurrentDirectoryRestorer&) = delete;
   // Every exit restores it, whatever the dialog did to it.
@@ -61,8 +60,7 @@ bool runClassicSaveDialog(const SaveFileRequest& request, const char* currentDir
     record.lpTemplateName = request.panelTemplate;
   }
   if (request.keepCurrentDirectory) record.Flags |= OFN_NOCHANGEDIR;
-  if (!getSaveFileNameUtf8(&record) || workBuffer[0] == 0) return false;
-  return true;
+  return getSaveFileNameUtf8(&record) && workBuffer[0] != 0;
 }
 
 }  // namespace
@@ -70,9 +68,10 @@ bool runClassicSaveDialog(const SaveFileRequest& request, const char* currentDir
 bool chooseSaveFile(const SaveFileRequest& request) {
   if (request.result == nullptr || request.resultSize < 1) return false;
   char currentDirectory[CurrentDirectoryBytes];
+  // Left empty when the directory cannot be read, which also means there is
+  // nothing to restore.
   const bool directoryKnown = getCurrentDirectoryUtf8(currentDirectory, sizeof currentDirectory);
-  if (!directoryKnown) currentDirectory[0] = 0;
-  const CurrentDirectoryRestorer restorer(request.keepCurrentDirectory, currentDirectory, directoryKnown);
+  const CurrentDirectoryRestorer restorer(request.keepCurrentDirectory && directoryKnown, currentDirectory);
 
   char workBuffer[WorkBufferBytes] = {};
   if (request.initialFile != nullptr && request.initialFile[0] != 0) {

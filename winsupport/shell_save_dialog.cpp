@@ -117,7 +117,7 @@ ShellDialogOutcome runShellSaveDialog(const SaveFileRequest& request, const char
     const bool hasFolder = std::strchr(proposedFile, '\\') != nullptr;
     const ProposedFile parts = splitProposedFile(proposedFile);
     if (hasFolder) setFolder(dialog.get(), parts.folder.c_str());
-    if (const std::unique_ptr<wchar_t[]> name = toWide(hasFolder ? parts.name.c_str() : proposedFile)) {
+    if (const std::unique_ptr<wchar_t[]> name = toWide(parts.name.c_str())) {
       dialog->SetFileName(name.get());
     }
   }

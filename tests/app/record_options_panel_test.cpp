@@ -3,13 +3,10 @@
 // and confirms or cancels.
 #include <windows.h>
 
-#include <objbase.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "app/record_options.h"
 #include "app/record_options_panel.h"
@@ -22,7 +19,6 @@ namespace vistrel {
 namespace {
 
 enum class Outcome { Confirm, Cancel };
-enum class DialogKind { Classic, Shell };
 
 bool checked(HWND panel, int control) { return SendDlgItemMessageW(panel, control, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 bool enabled(HWND panel, int control) { return IsWindowEnabled(GetDlgItem(panel, control)) != FALSE; }
@@ -68,12 +64,7 @@ void runPanel(RecordOptions& options, const std::function<void(HWND panel)>& act
         DialogDriver::cancel(dialog);
       }
     });
-    std::thread thread([&] {
-      const bool com = kind == DialogKind::Shell && SUCCEEDED(CoInitialize(nullptr));
-      chosen = chooseSaveFile(request);
-      if (com) CoUninitialize();
-    });
-    thread.join();
+    chosen = chooseOnNewThread(request, kind);
     ASSERT_TRUE(driver.found());
   }
   setRecordOptionsPanelTarget(nullptr);

@@ -1,13 +1,18 @@
-// Test helper: drives a modal dialog of this process from a second thread,
-// the way a user would, while the test's thread sits in the dialog's loop.
+// Test helpers: drive a modal dialog of this process from a second thread,
+// the way a user would, while the save-file chooser runs on a thread of its
+// own and sits in the dialog's loop.
 #pragma once
 
 #include <windows.h>
+
+#include <objbase.h>
 
 #include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
+
+#include "winsupport/save_file_chooser.h"
 
 namespace vistrel {
 
@@ -117,5 +122,22 @@ class DialogDriver {
   std::atomic<bool> found_{false};
   std::thread thread_;
 };
+
+enum class DialogKind { Classic, Shell };
+
+// Runs the chooser on a thread of its own: a thread that once showed the
+// shell dialog may keep COM initialised, which would turn a later classic
+// test into a shell one. For the shell kind the thread initialises COM first,
+// so the shell item dialog is used.
+inline bool chooseOnNewThread(const SaveFileRequest& request, DialogKind kind) {
+  bool chosen = false;
+  std::thread thread([&] {
+    const bool com = kind == DialogKind::Shell && SUCCEEDED(CoInitialize(nullptr));
+    chosen = chooseSaveFile(request);
+    if (com) CoUninitialize();
+  });
+  thread.join();
+  return chosen;
+}
 
 }  // namespace vistrel

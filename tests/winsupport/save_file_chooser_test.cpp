@@ -3,8 +3,6 @@
 // cancelling), with the panel template and a recording panel procedure.
 #include <windows.h>
 
-#include <objbase.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -94,23 +92,6 @@ TEST(SaveDialogRules, ReservesOnePlaceholderLinePerEightUnits) {
   }
 }
 
-// Runs the chooser on a thread of its own: a thread that once showed the
-// shell dialog may keep COM initialised, which would turn a later classic
-// test into a shell one. With com the thread initialises COM first, so the
-// shell item dialog is used.
-enum class DialogKind { Classic, Shell };
-
-bool chooseOnNewThread(const SaveFileRequest& request, DialogKind kind) {
-  bool chosen = false;
-  std::thread thread([&] {
-    const bool com = kind == DialogKind::Shell && SUCCEEDED(CoInitialize(nullptr));
-    chosen = chooseSaveFile(request);
-    if (com) CoUninitialize();
-  });
-  thread.join();
-  return chosen;
-}
-
 // Records what the panel procedure saw, to show that the panel was created
 // and destroyed before chooseSaveFile returned.
 struct PanelLog {
@@ -181,7 +162,7 @@ TEST_P(SaveFileChooser, CancellingReturnsFalseAndLeavesTheResult) {
   {
     DialogDriver driver(wideTitle(), [](HWND dialog) {
       // Cancel once the panel is in, so that its destruction is seen too.
-      waitFor([&] { return findDescendant(dialog, 1009); });
+      waitFor([&] { return findDescendant(dialog, IDC_TITLE_SECONDS); });
       DialogDriver::cancel(dialog);
     });
     chosen = choose();
@@ -264,7 +245,7 @@ TEST(ShellSaveDialogPanel, SitsInThePlaceholdersHostAtAThousandPixels) {
   std::wstring fileType;
   {
     DialogDriver driver(L"Chooser test shell panel layout", [&](HWND dialog) {
-      HWND control = waitFor([&] { return findDescendant(dialog, 1009); });
+      HWND control = waitFor([&] { return findDescendant(dialog, IDC_TITLE_SECONDS); });
       HWND panel = GetParent(control);
       HWND host = GetParent(panel);
       GetClassNameA(host, hostClass, sizeof hostClass);
