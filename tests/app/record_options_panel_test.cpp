@@ -37,16 +37,9 @@ void runPanel(RecordOptions& options, const std::function<void(HWND panel)>& act
   const std::string title =
       std::string("Panel test ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
   char result[2048] = "";
-  SaveFileRequest request;
-  request.title = title.c_str();
-  request.initialFolder = scratch.utf8().c_str();
-  request.filter = "GIF files (*.gif)\0*.gif\0";
-  request.defaultExtension = "gif";
-  request.result = result;
-  request.resultSize = sizeof result;
-  request.instance = GetModuleHandleW(nullptr);
-  request.panelTemplate = MAKEINTRESOURCEA(IDD_RECORD_OPTIONS);
-  request.panelProc = recordOptionsPanelProc;
+  const SaveFileRequest request =
+      chooserTestRequest(title.c_str(), scratch.utf8().c_str(), "GIF files (*.gif)\0*.gif\0", "gif", result,
+                         sizeof result, recordOptionsPanelProc);
   setRecordOptionsPanelTarget(&options);
   bool chosen = false;
   {

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "resources/resource_ids.h"
 #include "winsupport/save_file_chooser.h"
 
 namespace vistrel {
@@ -122,6 +123,26 @@ class DialogDriver {
   std::atomic<bool> found_{false};
   std::thread thread_;
 };
+
+// A chooser request as the tests make them: the given title, folder,
+// filter, default extension and result buffer, and the record options panel
+// run by panelProc (no panel when panelProc is null).
+inline SaveFileRequest chooserTestRequest(const char* title, const char* folder, const char* filter,
+                                          const char* extension, char* result, int resultSize, DLGPROC panelProc) {
+  SaveFileRequest request;
+  request.title = title;
+  request.initialFolder = folder;
+  request.filter = filter;
+  request.defaultExtension = extension;
+  request.result = result;
+  request.resultSize = resultSize;
+  if (panelProc != nullptr) {
+    request.instance = GetModuleHandleW(nullptr);
+    request.panelTemplate = MAKEINTRESOURCEA(IDD_RECORD_OPTIONS);
+    request.panelProc = panelProc;
+  }
+  return request;
+}
 
 enum class DialogKind { Classic, Shell };
 

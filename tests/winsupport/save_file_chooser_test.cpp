@@ -115,15 +115,8 @@ class SaveFileChooser : public ::testing::TestWithParam<DialogKind> {
   void SetUp() override {
     panelLog = PanelLog{};
     std::strcpy(result_, "unchanged");
-    request_.title = title_.c_str();
-    request_.initialFolder = scratch_.utf8().c_str();
-    request_.filter = Filter;
-    request_.defaultExtension = "gif";
-    request_.result = result_;
-    request_.resultSize = sizeof result_;
-    request_.instance = GetModuleHandleW(nullptr);
-    request_.panelTemplate = MAKEINTRESOURCEA(IDD_RECORD_OPTIONS);
-    request_.panelProc = recordingPanelProc;
+    request_ = chooserTestRequest(title_.c_str(), scratch_.utf8().c_str(), Filter, "gif", result_, sizeof result_,
+                                  recordingPanelProc);
   }
   bool choose() const { return chooseOnNewThread(request_, GetParam()); }
 
@@ -225,16 +218,8 @@ INSTANTIATE_TEST_SUITE_P(BothDialogs, SaveFileChooser, ::testing::Values(DialogK
 TEST(ShellSaveDialogPanel, SitsInThePlaceholdersHostAtAThousandPixels) {
   ScratchDirectory scratch;
   char result[2048] = "unchanged";
-  SaveFileRequest request;
-  request.title = "Chooser test shell panel layout";
-  request.initialFolder = scratch.utf8().c_str();
-  request.filter = Filter;
-  request.defaultExtension = "vrl";
-  request.result = result;
-  request.resultSize = sizeof result;
-  request.instance = GetModuleHandleW(nullptr);
-  request.panelTemplate = MAKEINTRESOURCEA(IDD_RECORD_OPTIONS);
-  request.panelProc = recordingPanelProc;
+  const SaveFileRequest request = chooserTestRequest("Chooser test shell panel layout", scratch.utf8().c_str(), Filter,
+                                                     "vrl", result, sizeof result, recordingPanelProc);
 
   char hostClass[64] = {};
   int hostWidth = 0;
@@ -283,13 +268,8 @@ TEST(ClassicSaveDialogOnOlderSystems, ReturnsTheNameInTheAnsiCodePage) {
   if (GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << GetACP() << " is not Western";
   ScratchDirectory scratch;
   char result[2048] = "unchanged";
-  SaveFileRequest request;
-  request.title = "Chooser test older system";
-  request.initialFolder = scratch.utf8().c_str();
-  request.filter = Filter;
-  request.defaultExtension = "gif";
-  request.result = result;
-  request.resultSize = sizeof result;
+  const SaveFileRequest request = chooserTestRequest("Chooser test older system", scratch.utf8().c_str(), Filter, "gif",
+                                                     result, sizeof result, nullptr);
   overrideNtFamilyForTesting(false);
   bool chosen = false;
   {

@@ -15,6 +15,16 @@
 
 namespace vistrel::convert {
 
+namespace {
+
+// On a little-endian host the file's bytes are already Pixel words.
+bool hostIsLittleEndian() {
+  const Pixel probe = 1;
+  return *reinterpret_cast<const unsigned char*>(&probe) == 1;
+}
+
+}  // namespace
+
 std::unique_ptr<RawFrameSource> RawFrameSource::open(const std::string& path, int width, int height, int frameMs,
                                                      std::string& problem) {
   if (path == "-") {
@@ -38,7 +48,8 @@ RawFrameSource::RawFrameSource(std::FILE* file, bool owned, int width, int heigh
       frameWidth(width),
       frameHeight(height),
       frameMs(ms),
-      rowBytes(static_cast<std::size_t>(width) * 4) {}
+      littleEndian(hostIsLittleEndian()),
+      rowBytes(littleEndian ? 0 : static_cast<std::size_t>(width) * 4) {}
 
 RawFrameSource::~RawFrameSource() {
   if (ownsInput) std::fclose(input);
@@ -46,14 +57,12 @@ RawFrameSource::~RawFrameSource() {
 
 FrameRead RawFrameSource::next(PixelBitmap& frame, int& elapsedMs) {
   elapsedMs = frameMs;
-  // On a little-endian host the file's bytes are already Pixel words.
-  const Pixel probe = 1;
-  const bool littleEndian = *reinterpret_cast<const unsigned char*>(&probe) == 1;
+  const std::size_t bytesPerRow = static_cast<std::size_t>(frameWidth) * 4;
   for (int y = 0; y < frameHeight; ++y) {
     Pixel* row = rowAddress(frame, y);
     unsigned char* bytes = littleEndian ? reinterpret_cast<unsigned char*>(row) : rowBytes.data();
-    const std::size_t got = std::fread(bytes, 1, rowBytes.size(), input);
-    if (got != rowBytes.size()) {
+    const std::size_t got = std::fread(bytes, 1, bytesPerRow, input);
+    if (got != bytesPerRow) {
       if (std::ferror(input)) {
         stop = "the input could not be read after " + std::to_string(framesRead) + " frames";
         return FrameRead::Failed;

@@ -36,6 +36,9 @@ class RawFrameSource final : public FrameSource {
   int frameHeight;
   int frameMs;
   long long framesRead = 0;
+  bool littleEndian;
+  // One row of file bytes, needed only where they must be reordered into
+  // Pixel words (big-endian hosts).
   std::vector<unsigned char> rowBytes;
   std::string stop;
 };
