@@ -48,10 +48,10 @@ struct RunProblem {
 
 // What a tick asks of the window that owns the run, in this order.
 struct TickOutcome {
-  bool titleChanged = false;   // the countdown moved: refresh the title
-  bool statusDue = false;      // refresh the status line
-  bool stopNow = false;        // AutoStop fired: stop as the Stop button does
-  bool outputFailed = false;   // an output can no longer write: stop and report
+  bool titleChanged = false;  // the countdown moved: refresh the title
+  bool statusDue = false;     // refresh the status line
+  bool stopNow = false;       // AutoStop fired: stop as the Stop button does
+  bool outputFailed = false;  // an output can no longer write: stop and report
 };
 
 // The run's state. Fields are public because the window, the dialogs and the
@@ -92,8 +92,7 @@ class RecordingRun {
   bool takePauseSnapshot();
   // Composes a text frame into the capture bitmap (on the pause snapshot
   // unless plainBackground) and emits it to the open output.
-  void renderTextFrame(const char* text, int durationMs, bool plainBackground, int width, int height,
-                       double alpha);
+  void renderTextFrame(const char* text, int durationMs, bool plainBackground, int width, int height, double alpha);
   // The insert dialog has closed.
   void insertDialogClosed(std::uint32_t now);
 
@@ -125,12 +124,32 @@ class RecordingRun {
   std::uint32_t shownPrerollEnd = 0;
   std::uint32_t shownCountdown = 0;
   std::uint32_t lastStatusTime = 0;
+  // The time from the last captured frame to the pause (0 when the pause
+  // came first, as during a countdown). The first text frame inserted in
+  // the pause carries it in the capture stream; later ones do not.
+  std::uint32_t pauseGapMs = 0;
 
   static constexpr std::size_t MaxPathBytes = 2047;
   static constexpr std::uint32_t PrerollMs = 3000;
 
  private:
+  enum class TextFrameRole { Title, Inserted };
+
+  RunProblem openOutput(int width, int height);
+  void emitTextFrame(const char* text, int durationMs, bool plainBackground, int width, int height, double alpha,
+                     TextFrameRole role);
+  void takeFrame(std::uint32_t now, FrameGrabber& grabber, TickOutcome& outcome);
+  // Remembers the first failure of the running recording.
+  void noteFailure(const std::string& message);
+  // True once a failure is known; asks the outputs about their writes.
+  bool outputFailing();
+  void closeOutputs(RunProblem& answer);
+
   FrameBitmapFactory createFrameBitmap;
+  RunProblem failure;
+  // A tick has answered outputFailed for failure, so end() need only say
+  // where the file stands.
+  bool failureAnswered = false;
 };
 
 }  // namespace vistrel

@@ -1,0 +1,31 @@
+// The sentences a recording run reports when a file cannot be started,
+// written or completed. Each names the file as the user chose it.
+#pragma once
+
+#include <string>
+
+#include "capture_stream/capture_stream_writer.h"
+
+namespace vistrel {
+
+// Why a recording did not start.
+std::string unknownExtensionProblem(const std::string& path);
+std::string notOpenedProblem(const std::string& path);
+std::string emptyCaptureAreaProblem(const std::string& path);
+std::string startMemoryProblem(const std::string& path, int width, int height);
+std::string streamNotStartedProblem(const std::string& path, const std::string& why);
+
+// The reasons a running recording can give.
+extern const char OutOfMemoryReason[];
+extern const char GifWriteReason[];
+
+// A failure seen while recording, which stops it.
+std::string stoppedProblem(const std::string& path, const std::string& why);
+// A failure seen only when the file was being completed.
+std::string notCompletedProblem(const std::string& path, const std::string& why);
+
+// Where a file stands once it has been closed after a failure.
+std::string gifAfterFailure(const std::string& path, bool writeFailed);
+std::string streamAfterFailure(const std::string& path, StreamDamage damage);
+
+}  // namespace vistrel
