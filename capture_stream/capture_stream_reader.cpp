@@ -1,16 +1,19 @@
 // The capture stream reader. Each group is taken in three steps: its header
 // is checked against the file and against the first group, its payload is
 // inflated to exactly the declared size, and every tile track is walked once
-// with bounds checks. Only then are frames rebuilt, one at a time, into a
-// single frame buffer: a tile that did not change is simply left in place.
+// with bounds checks (while inflating, when no frames are wanted). Only then
+// are frames rebuilt, one at a time, into a single frame buffer: a tile that
+// did not change is simply left in place.
 #include "capture_stream/capture_stream_reader.h"
 
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "capture_stream/track_walker.h"
 #include "winsupport/utf8_file_stream.h"
 
 namespace vistrel {
@@ -72,6 +75,20 @@ class MemorySource final : public ByteSource {
   std::size_t length;
 };
 
+// Inflated bytes are taken this many at a time when they are only checked.
+constexpr std::size_t CheckedChunkBytes = 1 << 20;
+// The smallest block the inflated data starts in; it doubles as the payload
+// really delivers more.
+constexpr std::uint64_t FirstDataBlockBytes = 1 << 20;
+
+std::string describeBytes(std::int64_t bytes) {
+  constexpr std::int64_t gib = std::int64_t{1} << 30;
+  constexpr std::int64_t mib = std::int64_t{1} << 20;
+  if (bytes >= gib && bytes % gib == 0) return std::to_string(bytes / gib) + " GiB";
+  if (bytes >= mib && bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 template <typename T>
 std::unique_ptr<T[]> allocate(std::size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count == 0 ? 1 : count]);
@@ -91,15 +108,18 @@ std::unique_ptr<ByteSource> memorySource(const unsigned char* data, std::size_t 
   return std::make_unique<MemorySource>(data, size);
 }
 
-std::unique_ptr<CaptureStreamReader> CaptureStreamReader::open(const std::string& path) {
-  return std::make_unique<CaptureStreamReader>(openFileSource(path));
+std::unique_ptr<CaptureStreamReader> CaptureStreamReader::open(const std::string& path, const ReadOptions& options) {
+  return std::make_unique<CaptureStreamReader>(openFileSource(path), options);
 }
 
-CaptureStreamReader::CaptureStreamReader(std::unique_ptr<ByteSource> source) : source(std::move(source)) {
+CaptureStreamReader::CaptureStreamReader(std::unique_ptr<ByteSource> source, const ReadOptions& options)
+    : source(std::move(source)), options(options) {
   if (!this->source) fail(ReadStop::ReadFailed, "the file could not be opened");
 }
 
 CaptureStreamReader::~CaptureStreamReader() = default;
+
+void CaptureStreamReader::FreeBlock::operator()(void* block) const { std::free(block); }
 
 std::uint64_t CaptureStreamReader::fileSize() const { return source ? source->size() : 0; }
 
@@ -108,13 +128,23 @@ bool CaptureStreamReader::fail(ReadStop reason, const std::string& why) {
   message = why;
   current.frameCount = 0;
   framesGiven = 0;
+  data.reset();
+  dataCapacity = 0;
+  trackPositions.reset();
   return false;
+}
+
+std::string CaptureStreamReader::where() const {
+  return "group " + std::to_string(current.index) + " at offset " + std::to_string(offset);
 }
 
 bool CaptureStreamReader::nextGroup() {
   if (stopReason != ReadStop::None) return false;
   current = GroupInfo{};
   framesGiven = 0;
+  data.reset();
+  dataCapacity = 0;
+  trackPositions.reset();
   const std::uint64_t size = source->size();
   if (offset >= size) return fail(ReadStop::End, "end of stream after " + std::to_string(groupsRead) + " groups");
   current.index = groupsRead;
@@ -123,16 +153,20 @@ bool CaptureStreamReader::nextGroup() {
 
   const std::uint64_t headerBytes = GroupHeaderFixedBytes + 4ull * static_cast<std::uint64_t>(current.frameCount);
   auto payload = allocate<unsigned char>(current.compressedSize);
-  if (!payload) return fail(ReadStop::OutOfMemory, "memory ran out reading group " + std::to_string(current.index));
+  if (!payload) return fail(ReadStop::OutOfMemory, "memory ran out reading " + where());
   if (!source->read(offset + headerBytes, payload.get(), current.compressedSize)) {
     return fail(ReadStop::ReadFailed, "the file could not be read at offset " + std::to_string(offset + headerBytes));
   }
   if (!inflatePayload(payload.get())) return false;
   payload.reset();
-  if (!walkTracks()) return false;
-
-  frame = allocate<StoredPixel>(static_cast<std::size_t>(current.width) * static_cast<std::size_t>(current.height));
-  if (!frame) return fail(ReadStop::OutOfMemory, "memory ran out reading group " + std::to_string(current.index));
+  if (options.frames) {
+    if (!walkTracks()) return false;
+    if (!frame) {
+      // Every group has the first group's frame size, so one buffer serves all.
+      frame = allocate<StoredPixel>(static_cast<std::size_t>(current.width) * static_cast<std::size_t>(current.height));
+      if (!frame) return fail(ReadStop::OutOfMemory, "memory ran out reading " + where());
+    }
+  }
   if (groupsRead == 0) first = current;
   ++groupsRead;
   offset += headerBytes + current.compressedSize;
@@ -140,7 +174,6 @@ bool CaptureStreamReader::nextGroup() {
 }
 
 bool CaptureStreamReader::readHeader(std::uint64_t remaining) {
-  const std::string where = "group " + std::to_string(current.index) + " at offset " + std::to_string(offset);
   unsigned char fixed[GroupHeaderFixedBytes];
   if (remaining < GroupHeaderFixedBytes) {
     // A cut-off header still starts with the magic; other stray bytes at the
@@ -152,16 +185,17 @@ bool CaptureStreamReader::readHeader(std::uint64_t remaining) {
       return fail(ReadStop::ReadFailed, "the file could not be read at offset " + std::to_string(offset));
     }
     if (std::memcmp(fixed, magic, magicBytes) != 0) {
-      return fail(ReadStop::Corrupt,
-                  where + " is corrupt: its " + std::to_string(remaining) + " bytes do not start with the group magic");
+      return fail(ReadStop::Corrupt, where() + " is corrupt: its " + std::to_string(remaining) +
+                                         " bytes do not start with the group magic");
     }
-    return fail(ReadStop::Truncated, "the file ends inside the header of " + where + " (" + std::to_string(remaining) +
-                                         " of " + std::to_string(GroupHeaderFixedBytes) + " bytes)");
+    return fail(ReadStop::Truncated, "the file ends inside the header of " + where() + " (" +
+                                         std::to_string(remaining) + " of " + std::to_string(GroupHeaderFixedBytes) +
+                                         " bytes)");
   }
   if (!source->read(offset, fixed, GroupHeaderFixedBytes)) {
     return fail(ReadStop::ReadFailed, "the file could not be read at offset " + std::to_string(offset));
   }
-  const auto corrupt = [&](const std::string& why) { return fail(ReadStop::Corrupt, where + " is corrupt: " + why); };
+  const auto corrupt = [&](const std::string& why) { return fail(ReadStop::Corrupt, where() + " is corrupt: " + why); };
   if (wordAt(fixed) != GroupMagic) return corrupt("it does not start with the group magic");
   if (wordAt(fixed + 4) != static_cast<std::uint32_t>(StoredPixelBits)) {
     return corrupt("pixels of " + std::to_string(wordAt(fixed + 4)) + " bits are not supported");
@@ -191,6 +225,11 @@ bool CaptureStreamReader::readHeader(std::uint64_t remaining) {
   // its tiles' data plus a run byte per tile, which bounds the inflated size.
   const std::int64_t pixels = static_cast<std::int64_t>(current.width) * current.height;
   if (pixels > MaxGroupDataBytes / 2) return corrupt("its frames are larger than a group can hold");
+  if (options.frames && pixels > options.maxFrameBitmapBytes / static_cast<std::int64_t>(sizeof(Pixel))) {
+    return fail(ReadStop::TooLarge, where() + ": frames of " + std::to_string(current.width) + " x " +
+                                        std::to_string(current.height) + " pixels exceed the " +
+                                        describeBytes(options.maxFrameBitmapBytes) + " limit");
+  }
   grid = TileGrid::of(current.width, current.height, current.tileWidth, current.tileHeight);
   const std::int64_t frameBytes = pixels * 2;
   const std::int64_t frames = current.frameCount;
@@ -209,7 +248,7 @@ bool CaptureStreamReader::readHeader(std::uint64_t remaining) {
 
   const std::uint64_t headerBytes = GroupHeaderFixedBytes + 4ull * static_cast<std::uint64_t>(frames);
   if (remaining < headerBytes + current.compressedSize) {
-    return fail(ReadStop::Truncated, "the file ends inside " + where + ": the group needs " +
+    return fail(ReadStop::Truncated, "the file ends inside " + where() + ": the group needs " +
                                          std::to_string(headerBytes + current.compressedSize) + " bytes, " +
                                          std::to_string(remaining) + " remain");
   }
@@ -223,86 +262,118 @@ bool CaptureStreamReader::readHeader(std::uint64_t remaining) {
   return true;
 }
 
+// The data block grows with what inflating really produces, so a header that
+// declares far more than its payload holds costs nothing.
+bool CaptureStreamReader::holdMoreData(std::uint64_t produced) {
+  const std::uint64_t declared = current.uncompressedSize;
+  if (dataCapacity > produced) return true;
+  std::uint64_t wanted = dataCapacity == 0 ? FirstDataBlockBytes : dataCapacity * 2;
+  if (wanted > declared) wanted = declared;
+  void* grown = std::realloc(data.get(), static_cast<std::size_t>(wanted));
+  if (grown == nullptr) return false;
+  data.release();
+  data.reset(static_cast<unsigned char*>(grown));
+  dataCapacity = wanted;
+  return true;
+}
+
 bool CaptureStreamReader::inflatePayload(const unsigned char* payload) {
-  const std::string where = "group " + std::to_string(current.index) + " at offset " + std::to_string(offset);
-  data = allocate<unsigned char>(current.uncompressedSize);
-  if (!data) return fail(ReadStop::OutOfMemory, "memory ran out inflating " + where);
+  // Groups of one frame are a frame's tiles one after another, which the
+  // header's size check has already matched; others are walked here when
+  // their data is not kept.
+  const bool checkWhileInflating = !options.frames && current.frameCount > 1;
+  std::unique_ptr<unsigned char[]> chunk;
+  if (!options.frames) {
+    chunk = allocate<unsigned char>(CheckedChunkBytes);
+    if (!chunk) return fail(ReadStop::OutOfMemory, "memory ran out inflating " + where());
+  }
+  TrackWalker walker(grid, current.frameCount, current.uncompressedSize);
+
   z_stream stream;
   std::memset(&stream, 0, sizeof stream);
   if (inflateInit2(&stream, DeflateWindowBits) != Z_OK) {
-    return fail(ReadStop::OutOfMemory, "the decompressor could not start for " + where);
+    return fail(ReadStop::OutOfMemory, "the decompressor could not start for " + where());
   }
   stream.next_in = const_cast<Bytef*>(payload);
   stream.avail_in = current.compressedSize;
-  stream.next_out = data.get();
-  stream.avail_out = current.uncompressedSize;
-  int result = Z_OK;
-  while (result == Z_OK && stream.avail_out > 0 && stream.avail_in > 0) result = inflate(&stream, Z_NO_FLUSH);
-  const std::uint32_t produced = current.uncompressedSize - stream.avail_out;
+  const std::uint64_t declared = current.uncompressedSize;
+  std::uint64_t produced = 0;
+  // Room for what the payload yields beyond its declared size: inflating
+  // goes on until zlib has nothing left to give, so that output it still
+  // holds back is caught as well as input not yet taken.
+  unsigned char beyond[64];
   bool excess = false;
-  if (stream.avail_out == 0 && stream.avail_in > 0 && (result == Z_OK || result == Z_BUF_ERROR)) {
-    // The payload must hold no more than the header declares.
-    unsigned char extra;
-    stream.next_out = &extra;
-    stream.avail_out = 1;
+  bool trailing = false;
+  bool outOfMemory = false;
+  int result = Z_OK;
+  for (;;) {
+    unsigned char* target = beyond;
+    std::uint64_t room = sizeof beyond;
+    if (produced < declared) {
+      if (options.frames) {
+        if (!holdMoreData(produced)) {
+          outOfMemory = true;
+          break;
+        }
+        target = data.get() + produced;
+        room = dataCapacity - produced;
+      } else {
+        target = chunk.get();
+        room = declared - produced < CheckedChunkBytes ? declared - produced : CheckedChunkBytes;
+      }
+    }
+    stream.next_out = target;
+    stream.avail_out = static_cast<uInt>(room);
     result = inflate(&stream, Z_NO_FLUSH);
-    excess = stream.avail_out == 0;
+    const std::uint64_t got = room - stream.avail_out;
+    if (got > 0 && produced >= declared) {
+      excess = true;
+      break;
+    }
+    if (checkWhileInflating && got > 0 && !walker.consume(target, static_cast<std::size_t>(got))) break;
+    produced += got;
+    if (result == Z_STREAM_END) {
+      trailing = stream.avail_in > 0;
+      break;
+    }
+    // Z_BUF_ERROR: nothing more comes out of the input given.
+    if (result != Z_OK) break;
   }
   const std::string zlibMessage = stream.msg != nullptr ? stream.msg : "";
   inflateEnd(&stream);
+  const auto corrupt = [&](const std::string& why) { return fail(ReadStop::Corrupt, where() + " is corrupt: " + why); };
+  if (outOfMemory) return fail(ReadStop::OutOfMemory, "memory ran out inflating " + where());
+  if (!walker.problem().empty()) return corrupt(walker.problem());
   if (result == Z_DATA_ERROR || result == Z_NEED_DICT || result == Z_STREAM_ERROR || result == Z_MEM_ERROR) {
-    return fail(ReadStop::Corrupt, where + " is corrupt: its payload does not inflate" +
-                                       (zlibMessage.empty() ? "" : " (" + zlibMessage + ")"));
+    return corrupt("its payload does not inflate" + (zlibMessage.empty() ? "" : " (" + zlibMessage + ")"));
   }
-  if (produced < current.uncompressedSize) {
-    return fail(ReadStop::Corrupt, where + " is corrupt: its payload inflates to " + std::to_string(produced) +
-                                       " of the " + std::to_string(current.uncompressedSize) + " bytes declared");
+  if (excess) return corrupt("its payload holds more than the " + std::to_string(declared) + " bytes declared");
+  if (produced < declared) {
+    return corrupt("its payload inflates to " + std::to_string(produced) + " of the " + std::to_string(declared) +
+                   " bytes declared");
   }
-  if (excess) return fail(ReadStop::Corrupt, where + " is corrupt: its payload holds more than the bytes declared");
+  if (trailing) {
+    return corrupt(std::to_string(stream.avail_in) + " bytes of its payload follow the end of the compressed data");
+  }
+  if (checkWhileInflating && !walker.finish()) return corrupt(walker.problem());
   return true;
 }
 
 bool CaptureStreamReader::walkTracks() {
-  const std::string where = "group " + std::to_string(current.index) + " at offset " + std::to_string(offset);
+  if (current.frameCount == 1) return true;
+  // The header check has found room in the data for a run byte per tile, and
+  // the data really is that long, so this table is smaller than the data.
   const std::int64_t tileCount = grid.tileCount();
-  tracks = allocate<TrackCursor>(static_cast<std::size_t>(tileCount));
-  if (!tracks) return fail(ReadStop::OutOfMemory, "memory ran out reading " + where);
-  const std::int64_t end = current.uncompressedSize;
-  std::int64_t position = 0;
-  for (std::int64_t tile = 0; tile < tileCount; ++tile) {
-    tracks[static_cast<std::size_t>(tile)] = TrackCursor{static_cast<std::uint32_t>(position), 0, false};
-    const std::int64_t tileBytes = TileRect::of(grid, tile).bytes();
-    const auto shortOfData = [&] {
-      return fail(ReadStop::Corrupt, where + " is corrupt: the track of tile " + std::to_string(tile) +
-                                         " runs past the end of the group data");
-    };
-    if (end - position < tileBytes) return shortOfData();
-    position += tileBytes;
-    int covered = 1;
-    while (covered < current.frameCount) {
-      if (position >= end) return shortOfData();
-      const int run = data[static_cast<std::size_t>(position++)];
-      if (run > current.frameCount - covered) {
-        return fail(ReadStop::Corrupt, where + " is corrupt: tile " + std::to_string(tile) + " repeats for " +
-                                           std::to_string(run) + " frames past the end of the group");
-      }
-      covered += run;
-      if (covered < current.frameCount) {
-        if (end - position < tileBytes) return shortOfData();
-        position += tileBytes;
-        ++covered;
-      }
-    }
-  }
-  if (position != end) {
-    return fail(ReadStop::Corrupt,
-                where + " is corrupt: " + std::to_string(end - position) + " bytes follow the last tile track");
+  trackPositions = allocate<std::uint32_t>(static_cast<std::size_t>(tileCount));
+  if (!trackPositions) return fail(ReadStop::OutOfMemory, "memory ran out reading " + where());
+  TrackWalker walker(grid, current.frameCount, current.uncompressedSize, trackPositions.get());
+  if (!walker.consume(data.get(), current.uncompressedSize) || !walker.finish()) {
+    return fail(ReadStop::Corrupt, where() + " is corrupt: " + walker.problem());
   }
   return true;
 }
 
-void CaptureStreamReader::copyTile(std::int64_t tile, std::uint32_t position) {
-  const TileRect rect = TileRect::of(grid, tile);
+void CaptureStreamReader::copyTile(const TileRect& rect, std::uint32_t position) {
   const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * sizeof(StoredPixel);
   const unsigned char* source = data.get() + position;
   for (int row = 0; row < rect.height; ++row) {
@@ -315,27 +386,31 @@ void CaptureStreamReader::copyTile(std::int64_t tile, std::uint32_t position) {
 }
 
 const StoredPixel* CaptureStreamReader::nextFrame() {
-  if (framesGiven >= current.frameCount) return nullptr;
-  const std::int64_t tileCount = grid.tileCount();
-  for (std::int64_t tile = 0; tile < tileCount; ++tile) {
-    TrackCursor& track = tracks[static_cast<std::size_t>(tile)];
-    if (framesGiven > 0) {
-      if (track.repeatsLeft > 0) {
-        if (--track.repeatsLeft == 0) track.dataNext = true;
-        continue;
-      }
-      if (!track.dataNext) {
-        const int run = data[track.position++];
+  if (!options.frames || framesGiven >= current.frameCount) return nullptr;
+  // Tiles of a one-frame group lie one after another.
+  std::uint32_t sequential = 0;
+  std::int64_t tile = 0;
+  for (int row = 0; row < grid.rows; ++row) {
+    TileRect rect;
+    rect.y = row * grid.tileHeight;
+    rect.height = grid.height - rect.y < grid.tileHeight ? grid.height - rect.y : grid.tileHeight;
+    for (int column = 0; column < grid.columns; ++column, ++tile) {
+      rect.x = column * grid.tileWidth;
+      rect.width = grid.width - rect.x < grid.tileWidth ? grid.width - rect.x : grid.tileWidth;
+      std::uint32_t& position = trackPositions ? trackPositions[static_cast<std::size_t>(tile)] : sequential;
+      if (framesGiven > 0) {
+        // A run byte: the tile stays for that many more frames, then its
+        // data follows.
+        unsigned char& run = data.get()[position];
         if (run > 0) {
-          track.repeatsLeft = run - 1;
-          track.dataNext = track.repeatsLeft == 0;
+          --run;
           continue;
         }
+        ++position;
       }
+      copyTile(rect, position);
+      position += static_cast<std::uint32_t>(rect.bytes());
     }
-    copyTile(tile, track.position);
-    track.position += static_cast<std::uint32_t>(TileRect::of(grid, tile).bytes());
-    track.dataNext = false;
   }
   ++framesGiven;
   return frame.get();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture_stream/stream_format.h"
+#include "raster/memory_bitmap.h"
 #include "raster/pixel_bitmap.h"
 
 namespace vistrel {
@@ -52,19 +53,35 @@ enum class ReadStop {
   Corrupt,     // bytes that no writer of this format produces
   ReadFailed,  // the file could not be opened or read
   OutOfMemory,
+  TooLarge,  // its frames are larger than ReadOptions::maxFrameBitmapBytes allows
+};
+
+// What a reader is asked for; both settings bound the memory it takes.
+struct ReadOptions {
+  // False when only the groups are wanted (nextFrame then answers none):
+  // each group is still checked in full, but its payload is checked as it
+  // inflates and never held, so memory stays within a few small buffers
+  // whatever the file declares.
+  bool frames = true;
+  // When frames are read, frames whose 32-bit bitmap would take more bytes
+  // than this stop reading with TooLarge before anything is inflated.
+  std::int64_t maxFrameBitmapBytes = MaxBitmapBytes;
 };
 
 // Reads a stream one group at a time; a group is checked completely (header
 // against the file and the first group, payload inflated, every tile track
 // walked) before any of its frames is offered, so a damaged group yields no
-// frames and every group before it stays usable. Memory held is bounded by
-// the current group's actual compressed bytes, whatever its header claims.
+// frames and every group before it stays usable. Memory is sized by what the
+// file delivers, never by what its headers claim: the current group's
+// compressed bytes, the bytes they really inflate to (when frames are read),
+// a track position per tile (only for groups of several frames, whose data
+// holds at least a run byte per tile) and one frame of stored pixels.
 class CaptureStreamReader {
  public:
   // Always answers a reader; one whose file could not be opened stops at once
   // with ReadFailed.
-  static std::unique_ptr<CaptureStreamReader> open(const std::string& path);
-  explicit CaptureStreamReader(std::unique_ptr<ByteSource> source);
+  static std::unique_ptr<CaptureStreamReader> open(const std::string& path, const ReadOptions& options = {});
+  explicit CaptureStreamReader(std::unique_ptr<ByteSource> source, const ReadOptions& options = {});
   ~CaptureStreamReader();
   CaptureStreamReader(const CaptureStreamReader&) = delete;
   CaptureStreamReader& operator=(const CaptureStreamReader&) = delete;
@@ -75,7 +92,8 @@ class CaptureStreamReader {
   const GroupInfo& group() const { return current; }
 
   // The next frame of the current group (width x height stored pixels, top
-  // row first), valid until the next call; none after the group's last frame.
+  // row first), valid until the next call; none after the group's last frame
+  // and none at all when the reader was asked for no frames.
   const StoredPixel* nextFrame();
 
   ReadStop stop() const { return stopReason; }
@@ -84,19 +102,20 @@ class CaptureStreamReader {
   std::uint64_t fileSize() const;
 
  private:
-  struct TrackCursor {
-    std::uint32_t position = 0;  // next unread byte of the track
-    int repeatsLeft = 0;         // frames still showing the tile unchanged
-    bool dataNext = false;       // the next changed frame starts with tile data, not a run byte
+  struct FreeBlock {
+    void operator()(void* block) const;
   };
 
   bool fail(ReadStop reason, const std::string& why);
+  std::string where() const;
   bool readHeader(std::uint64_t remaining);
   bool inflatePayload(const unsigned char* payload);
+  bool holdMoreData(std::uint64_t produced);
   bool walkTracks();
-  void copyTile(std::int64_t tile, std::uint32_t position);
+  void copyTile(const TileRect& rect, std::uint32_t position);
 
   std::unique_ptr<ByteSource> source;
+  ReadOptions options;
   std::uint64_t offset = 0;
   int groupsRead = 0;
   GroupInfo current;
@@ -104,8 +123,12 @@ class CaptureStreamReader {
   TileGrid grid;
   // Buffers are allocated without throwing; running out of memory stops
   // reading with OutOfMemory.
-  std::unique_ptr<unsigned char[]> data;  // the current group, inflated
-  std::unique_ptr<TrackCursor[]> tracks;
+  std::unique_ptr<unsigned char, FreeBlock> data;  // the current group, inflated, when frames are read
+  std::uint64_t dataCapacity = 0;
+  // Per tile, the next unread byte of its track (groups of several frames).
+  // A run byte is counted down in place as its frames are given, so that a
+  // position is all a tile needs.
+  std::unique_ptr<std::uint32_t[]> trackPositions;
   std::unique_ptr<StoredPixel[]> frame;
   int framesGiven = 0;
   ReadStop stopReason = ReadStop::None;

@@ -20,7 +20,15 @@ class FrameSink {
   // the frames before the damage are kept. Answers an empty string when the
   // output is whole, else what is wrong with it.
   virtual std::string finish(long long frames, int lastFrameMs) = 0;
+  // Instead of finish, when no frame was taken: closes the output and
+  // removes the file it created, which would hold no picture. Answers what
+  // happened to the file, for people ("out.gif was removed").
+  virtual std::string discard() = 0;
 };
+
+// Removes the file at path (UTF-8), answering a sentence on what became of
+// it for the converter's message.
+std::string removeOutputFile(const std::string& path);
 
 // Reads every frame of source into one bitmap and hands each to sink, then
 // finishes sink. Answers the process exit status (0 on success) after

@@ -22,6 +22,11 @@ class GifFrameSink final : public FrameSink {
     return "writing " + outputPath + " failed; the file is incomplete";
   }
 
+  std::string discard() override {
+    output->close();
+    return removeOutputFile(outputPath);
+  }
+
  private:
   std::unique_ptr<GifOutput> output;
   std::string outputPath;

@@ -21,6 +21,11 @@ class VrlFrameSink final : public FrameSink {
     return outputPath + " is incomplete: " + writer->describeDamage();
   }
 
+  std::string discard() override {
+    writer->finish();
+    return removeOutputFile(outputPath);
+  }
+
  private:
   std::unique_ptr<CaptureStreamWriter> writer;
   std::string outputPath;

@@ -13,8 +13,9 @@ namespace vistrel::convert {
 class VrlFrameSource final : public FrameSource {
  public:
   // Reads the first group of the .vrl at path (UTF-8) to learn the frame
-  // size. Null, with the reason in problem, when the file cannot be opened or
-  // holds no complete group.
+  // size. Null, with the reason in problem, when the file cannot be opened,
+  // holds no complete group or has frames larger than a bitmap can be;
+  // frames that large are refused before anything is inflated.
   static std::unique_ptr<VrlFrameSource> open(const std::string& path, std::string& problem);
 
   int width() const override { return frameWidth; }

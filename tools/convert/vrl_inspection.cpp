@@ -17,7 +17,11 @@ namespace vistrel::convert {
 namespace {
 
 int printInfo(const std::string& path) {
-  auto reader = CaptureStreamReader::open(path);
+  // Every group is checked, but no frame is rebuilt, so the summary of any
+  // file takes only a few small buffers.
+  ReadOptions options;
+  options.frames = false;
+  auto reader = CaptureStreamReader::open(path, options);
   long long frames = 0;
   long long durationMs = 0;
   int groups = 0;
