@@ -17,3 +17,25 @@
 #define IDC_GIF_TRANSPARENCY 1022
 #define IDC_AUTO_STOP 1023
 #define IDC_STOP_SECONDS_LABEL 1024
+
+/* Main window: the see-through capture frame and the bar below it. */
+#define IDD_MAIN_WINDOW 101
+#define IDI_VISTREL 103
+#define IDC_RECORD 1001
+#define IDC_STOP 1002
+#define IDC_STATUS 1003
+#define IDC_MAX_FPS_LABEL 1004
+#define IDC_MAX_FPS 1005
+#define IDC_CAPTURE_FRAME 1006
+#define IDC_CAPTURE_WIDTH 1008
+#define IDC_CAPTURE_HEIGHT 1009
+#define IDC_SIZE_TIMES_LABEL 1014
+#define IDC_SIZE_LABEL 1015
+#define IDC_INSERT 1016
+
+/* Insert text frame dialog, opened while a recording is paused. Its Insert
+   and Close buttons are IDOK and IDCANCEL. */
+#define IDD_INSERT_TEXT_FRAME 105
+#define IDC_INSERT_TEXT 1017
+#define IDC_INSERT_SECONDS 1009
+#define IDC_INSERT_ALPHA 1018

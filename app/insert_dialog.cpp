@@ -1,0 +1,101 @@
+// The insert text frame dialog's procedure. The duration and alpha boxes
+// are read back on every notification, the dialog's own filling included,
+// so the values in effect are always the ones the boxes show.
+#include "app/insert_dialog.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "app/box_reading.h"
+#include "resources/resource_ids.h"
+#include "winsupport/utf8_conversion.h"
+
+namespace vistrel {
+
+namespace {
+
+// Bytes read from a number box; more than any number worth typing there.
+constexpr int NumberTextBytes = 63;
+
+RecordingRun* runOf(HWND dialog) { return reinterpret_cast<RecordingRun*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
+
+// The control's text as UTF-8, cut to maxBytes at a character boundary.
+std::string controlText(HWND dialog, int id, std::size_t maxBytes) {
+  HWND control = GetDlgItem(dialog, id);
+  const int units = GetWindowTextLengthW(control);
+  if (units <= 0) return std::string();
+  std::unique_ptr<wchar_t[]> wide(new (std::nothrow) wchar_t[units + 1]);
+  if (!wide) return std::string();
+  GetWindowTextW(control, wide.get(), units + 1);
+  std::string text(maxBytes + 1, '\0');
+  const int length = wideToUtf8Cut(wide.get(), text.data(), static_cast<int>(text.size()));
+  text.resize(length > 0 ? length : 0);
+  return text;
+}
+
+void showInsertCount(HWND dialog, int count) {
+  char label[32];
+  std::snprintf(label, sizeof label, "Insert (%d)", count);
+  SetDlgItemTextA(dialog, IDOK, label);
+}
+
+void setOneDecimal(HWND dialog, int id, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  SetDlgItemTextA(dialog, id, text);
+}
+
+void insertFrame(HWND dialog, RecordingRun& run) {
+  // The snapshot is gone when the hot key resumed the recording meanwhile.
+  if (!run.pauseSnapshot || run.insertDurationMs == 0) return;
+  const std::string text = controlText(dialog, IDC_INSERT_TEXT, RecordOptions::MaxTitleBytes);
+  const bool plainBackground = run.insertAlpha < 0;
+  run.renderTextFrame(text.c_str(), run.insertDurationMs, plainBackground, run.pauseSnapshot->getWidth(),
+                      run.pauseSnapshot->getHeight(), plainBackground ? 1.0 : run.insertAlpha);
+  run.insertCount += 1;
+  showInsertCount(dialog, run.insertCount);
+  SetDlgItemTextW(dialog, IDC_INSERT_TEXT, L"");
+  SetFocus(GetDlgItem(dialog, IDC_INSERT_TEXT));
+}
+
+}  // namespace
+
+void runInsertDialog(HINSTANCE instance, HWND owner, RecordingRun& run) {
+  DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_INSERT_TEXT_FRAME), owner, insertDialogProc,
+                  reinterpret_cast<LPARAM>(&run));
+}
+
+INT_PTR CALLBACK insertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    RecordingRun& run = *reinterpret_cast<RecordingRun*>(lParam);
+    showInsertCount(dialog, run.insertCount);
+    setOneDecimal(dialog, IDC_INSERT_SECONDS, run.insertDurationMs / 1000.0);
+    setOneDecimal(dialog, IDC_INSERT_ALPHA, run.insertAlpha);
+    SetFocus(GetDlgItem(dialog, IDC_INSERT_TEXT));
+    // The focus is set.
+    return FALSE;
+  }
+  RecordingRun* run = runOf(dialog);
+  if (run == nullptr || message != WM_COMMAND) return FALSE;
+  switch (LOWORD(wParam)) {
+    case IDC_INSERT_ALPHA:
+      run->insertAlpha = alphaFromBox(controlText(dialog, IDC_INSERT_ALPHA, NumberTextBytes));
+      return TRUE;
+    case IDC_INSERT_SECONDS:
+      run->insertDurationMs = millisecondsFromBox(controlText(dialog, IDC_INSERT_SECONDS, NumberTextBytes));
+      return TRUE;
+    case IDOK:
+      insertFrame(dialog, *run);
+      return TRUE;
+    case IDCANCEL:
+      EndDialog(dialog, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace vistrel
