@@ -106,6 +106,16 @@ class Driver:
             except (OSError, subprocess.TimeoutExpired):
                 self.process.kill()
                 self.process.wait()
+        self.process.stdin.close()
+        self.process.stdout.close()
+
+
+def read_text(path):
+    """The file's text, or "" when it does not exist (yet)."""
+    if not os.path.exists(path):
+        return ""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
 
 
 def write_settings(path, values):
@@ -118,14 +128,13 @@ def read_settings(path):
     """The keys of section "vistrel" in file order, with their values."""
     entries = []
     section = None
-    with open(path, encoding="utf-8", errors="replace") as f:
-        for line in f.read().splitlines():
-            line = line.strip()
-            if line.startswith("["):
-                section = line[1:-1].lower()
-            elif "=" in line and section == "vistrel":
-                key, value = line.split("=", 1)
-                entries.append((key.strip(), value.strip()))
+    for line in read_text(path).splitlines():
+        line = line.strip()
+        if line.startswith("["):
+            section = line[1:-1].lower()
+        elif "=" in line and section == "vistrel":
+            key, value = line.split("=", 1)
+            entries.append((key.strip(), value.strip()))
     return entries
 
 

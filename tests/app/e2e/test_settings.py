@@ -1,0 +1,79 @@
+"""The settings file: which one is used, and when and in which order the
+program writes it."""
+
+import glob
+import os
+import shutil
+import unittest
+
+from e2e_support import MAX_FPS, RecorderCase, read_settings, wait_until, window_settings
+
+SAVED_AT_EXIT = ["wnd_r", "maxfps", "prefs", "titlems", "gifloopcnt", "stopafter", "title"]
+
+
+def per_user_settings_path():
+    """vistrel.ini in the prefix user's application-data folder."""
+    prefix = os.environ["WINEPREFIX"]
+    folders = [f for f in glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming"))
+               if os.sep + "Public" + os.sep not in f]
+    if len(folders) != 1:
+        raise AssertionError("cannot tell the prefix user's AppData folder among %s" % folders)
+    return os.path.join(folders[0], "vistrel.ini")
+
+
+class SettingsFileTest(RecorderCase):
+
+    def keep_per_user_settings(self):
+        """Moves a per-user settings file out of the way for the case and
+        puts it back afterwards."""
+        path = per_user_settings_path()
+        kept = path + ".kept-by-e2e"
+        if os.path.exists(path):
+            shutil.move(path, kept)
+        self.addCleanup(lambda: shutil.move(kept, path) if os.path.exists(kept) else
+                        (os.path.exists(path) and os.remove(path)))
+        return path
+
+    def test_lastfn_is_written_at_once_and_the_rest_at_exit_in_their_order(self):
+        # An empty file beside the program is the settings file, and every
+        # key written to it is appended, so the file shows the write order.
+        folder = os.path.join(self.folder, "program")
+        os.mkdir(folder)
+        open(os.path.join(folder, "vistrel.ini"), "w").close()
+        recorder = self.recorder(None, folder=folder)
+        output = self.path("first.gif")
+        recorder.start_recording(output)
+        self.assertEqual(read_settings(recorder.settings_path), [("lastfn", "Z:" + output.replace("/", "\\"))])
+        recorder.stop()
+        self.driver.call("move", recorder.window, 70, 80, 400, 300)
+        wait_until(lambda: recorder.window_rect() == (70, 80, 470, 380), "the window at its new place")
+        self.driver.call("settext", recorder.window, MAX_FPS, "12")
+        recorder.quit()
+        entries = read_settings(recorder.settings_path)
+        self.assertEqual([key for key, _ in entries], ["lastfn"] + SAVED_AT_EXIT)
+        values = dict(entries)
+        self.assertEqual(values["wnd_r"], "70 80 470 380")
+        self.assertEqual(values["maxfps"], "12")
+
+    def test_a_settings_file_beside_the_program_wins_over_the_per_user_one(self):
+        per_user = self.keep_per_user_settings()
+        with open(per_user, "w") as f:
+            f.write("[vistrel]\r\nmaxfps=3\r\n")
+        recorder = self.recorder(window_settings(60, 60, 400, 300, maxfps=17))
+        self.assertEqual(recorder.text(MAX_FPS), "17")
+        recorder.quit()
+        self.assertEqual(read_settings(per_user), [("maxfps", "3")])
+
+    def test_without_a_file_beside_the_program_the_first_save_creates_the_per_user_file(self):
+        per_user = self.keep_per_user_settings()
+        folder = os.path.join(self.folder, "program")
+        os.mkdir(folder)
+        recorder = self.recorder(None, folder=folder)
+        self.assertEqual(recorder.text(MAX_FPS), "8")
+        recorder.quit()
+        self.assertEqual(os.listdir(folder), ["vistrel.exe"])
+        self.assertEqual([key for key, _ in read_settings(per_user)], SAVED_AT_EXIT)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,117 @@
+"""The main window on the screen: where it appears, its hole, clicks and
+drags, the size boxes, the controls that make way, the minimum size."""
+
+import unittest
+
+from e2e_support import (CAPTURE_FRAME, FRAME_RATE_AND_SIZE_CONTROLS, HEIGHT_BOX, RECORD, RecorderCase, WIDTH_BOX,
+                         differing_box, read_text, screenshot, wait_until, window_settings, xdotool)
+from scene_picture import scene_picture
+
+
+def drag(start, end, steps=8):
+    """A press, moves in steps and a release, as a hand would drag."""
+    xdotool("mousemove", *start)
+    xdotool("mousedown", 1)
+    for i in range(1, steps + 1):
+        xdotool("mousemove", start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+    xdotool("mouseup", 1)
+
+
+class WindowPlacementTest(RecorderCase):
+
+    def test_window_appears_where_wnd_r_puts_it_with_the_hole_exactly_on_the_capture_area(self):
+        recorder = self.recorder(window_settings(130, 90, 520, 410))
+        self.assertEqual(recorder.window_rect(), (130, 90, 650, 500))
+
+        left, top, right, bottom = recorder.window_rect()
+        hole_left, hole_top, hole_right, hole_bottom = recorder.capture_rect()
+        hole = (hole_left - left, hole_top - top, hole_right - left, hole_bottom - top)
+        answer = self.driver.call("region", recorder.window).split()
+        self.assertNotEqual(answer[0], "none", "the window has no region")
+        rects = [tuple(int(v) for v in answer[1 + 4 * i:5 + 4 * i]) for i in range(int(answer[0]))]
+        # Region rectangles never overlap, so their areas add up to the
+        # region's: all of the window except the hole.
+        area = sum((r[2] - r[0]) * (r[3] - r[1]) for r in rects)
+        self.assertEqual(area, (right - left) * (bottom - top) - (hole[2] - hole[0]) * (hole[3] - hole[1]))
+        for r in rects:
+            self.assertTrue(0 <= r[0] and 0 <= r[1] and r[2] <= right - left and r[3] <= bottom - top, r)
+            overlaps = r[0] < hole[2] and hole[0] < r[2] and r[1] < hole[3] and hole[1] < r[3]
+            self.assertFalse(overlaps, "region rectangle %s covers part of the hole %s" % (r, hole))
+
+        # Through the hole the screen shows the window beneath, up to the
+        # frame line, which keeps the system's frame colour.
+        capture = recorder.capture_rect()
+        self.scene(capture)
+        xdotool("windowactivate", "--sync", self._x_window(recorder))
+        width, height = capture[2] - capture[0], capture[3] - capture[1]
+        expected = scene_picture(0, width, height)
+        wait_until(lambda: differing_box(screenshot(capture), expected) is None, "the scene through the hole")
+        frame_line = screenshot((capture[0] - 1, capture[1] - 1, capture[2] + 1, capture[1]))
+        self.assertEqual(len(frame_line.getcolors()), 1, "the frame line above the hole is not one colour")
+        self.assertNotIn(frame_line.getpixel((0, 0)), [colour for _, colour in expected.getcolors()])
+
+    def _x_window(self, recorder):
+        from e2e_support import x_window
+        return x_window(recorder.title())
+
+    def test_click_in_the_hole_reaches_the_window_below_and_a_drag_on_the_bar_moves_the_window(self):
+        recorder = self.recorder(window_settings(100, 100, 500, 400))
+        capture = recorder.capture_rect()
+        log = self.path("clicks.log")
+        self.scene(capture, click_log=log)
+        xdotool("windowactivate", "--sync", self._x_window(recorder))
+        xdotool("mousemove", capture[0] + 120, capture[1] + 70)
+        xdotool("click", 1)
+        wait_until(lambda: read_text(log), "the scene to log the click")
+        self.assertEqual(read_text(log).split(), ["left", "120", "70"])
+
+        frame = self.driver.rect(recorder.window, CAPTURE_FRAME)
+        window = recorder.window_rect()
+        # A point on the bar below the frame, right of the size boxes and
+        # left of the buttons: the window's own surface.
+        start = (frame[0] + (frame[2] - frame[0]) // 2, frame[3] + (window[3] - frame[3]) // 2)
+        drag(start, (start[0] + 40, start[1] + 30))
+        moved = wait_until(lambda: recorder.window_rect() != window and recorder.window_rect(), "the window to move")
+        self.assertEqual(moved, (window[0] + 40, window[1] + 30, window[2] + 40, window[3] + 30))
+
+
+class WindowSizeTest(RecorderCase):
+
+    def test_typing_640_into_the_width_box_widens_the_capture_after_the_third_digit(self):
+        recorder = self.recorder(window_settings(50, 50, 500, 400))
+        width, height = recorder.capture_size()
+        for typed, expected_width in (("6", width), ("64", width), ("640", 640)):
+            self.driver.call("settext", recorder.window, WIDTH_BOX, typed)
+            if expected_width != width:
+                wait_until(lambda: recorder.capture_size()[0] == expected_width, "capture width %d" % expected_width)
+            self.assertEqual(recorder.capture_size(), (expected_width, height), "after typing %s" % typed)
+        self.assertEqual(recorder.text(WIDTH_BOX), "640")
+        self.assertEqual(recorder.text(HEIGHT_BOX), str(height))
+
+    def test_narrowing_hides_the_frame_rate_and_size_controls_and_widening_shows_them(self):
+        recorder = self.recorder(window_settings(50, 50, 600, 400))
+        for width, all_shown in ((600, True), (230, False), (600, True)):
+            self.driver.call("move", recorder.window, 50, 50, width, 400)
+            wait_until(lambda: recorder.window_rect()[2] == 50 + width, "window width %d" % width)
+            record_left = self.driver.rect(recorder.window, RECORD)[0]
+            shown = []
+            for control in FRAME_RATE_AND_SIZE_CONTROLS:
+                fits = self.driver.rect(recorder.window, control)[2] <= record_left - 4
+                self.assertEqual(recorder.state(control)["visible"], fits,
+                                 "control %d at window width %d" % (control, width))
+                shown.append(fits)
+            self.assertEqual(all(shown), all_shown, "window width %d" % width)
+
+    def test_the_window_cannot_be_made_smaller_than_160_by_120(self):
+        recorder = self.recorder(window_settings(300, 300, 500, 400))
+        left, top, right, bottom = recorder.window_rect()
+        # The bottom-right corner of the sizing border, dragged far up and left.
+        drag((right - 2, bottom - 2), (left + 20, top + 20), steps=12)
+        size = wait_until(lambda: recorder.window_rect() != (left, top, right, bottom) and recorder.window_rect(),
+                          "the window to shrink")
+        wait_until(lambda: recorder.window_rect() == (left, top, left + 160, top + 120),
+                   "a 160 x 120 window (it is %s)" % (size,))
+
+
+if __name__ == "__main__":
+    unittest.main()
