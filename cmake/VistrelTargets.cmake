@@ -1,4 +1,5 @@
 # Helpers that give every Vistrel target the same settings.
+include_guard(GLOBAL)
 
 # Warnings are errors on the project's own code only; third-party targets keep
 # their own flags.
@@ -47,3 +48,30 @@ function(vistrel_benchmark name)
   target_link_libraries(${name} PRIVATE ${arg_LIBS} benchmark::benchmark)
   vistrel_warnings(${name})
 endfunction()
+
+# vistrel_shipped_program(target): marks an executable as a program handed to
+# users. In the Windows build with tests, the test shipped_programs_imports
+# checks that each marked program imports only DLLs that every Windows
+# installation has. Call it in any folder, before or after tools/: the test
+# is set up once the whole project has been read.
+function(vistrel_shipped_program target)
+  set_property(GLOBAL APPEND PROPERTY VISTREL_SHIPPED_PROGRAMS ${target})
+endfunction()
+
+function(vistrel_add_shipped_imports_test)
+  get_property(programs GLOBAL PROPERTY VISTREL_SHIPPED_PROGRAMS)
+  if(NOT programs)
+    return()
+  endif()
+  set(files)
+  foreach(program IN LISTS programs)
+    list(APPEND files "$<TARGET_FILE:${program}>")
+  endforeach()
+  add_test(NAME shipped_programs_imports
+           COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -P ${PROJECT_SOURCE_DIR}/cmake/check_windows_imports.cmake
+                   -- ${files})
+endfunction()
+
+if(WIN32 AND VISTREL_TESTS)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vistrel_add_shipped_imports_test)
+endif()

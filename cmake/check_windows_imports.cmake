@@ -1,0 +1,47 @@
+# Fails when a Windows program imports a DLL that is not part of every
+# Windows installation (a MinGW runtime, zlib1.dll and the like), which would
+# keep it from starting on a user's machine.
+#   cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -P check_windows_imports.cmake -- PROGRAM.exe...
+cmake_minimum_required(VERSION 3.25)
+set(system_dlls
+    KERNEL32.DLL USER32.DLL GDI32.DLL ADVAPI32.DLL SHELL32.DLL COMDLG32.DLL OLE32.DLL OLEAUT32.DLL WINMM.DLL
+    COMCTL32.DLL MSVCRT.DLL)
+
+set(programs)
+set(after_separator FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  if(after_separator)
+    list(APPEND programs "${CMAKE_ARGV${i}}")
+  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
+    set(after_separator TRUE)
+  endif()
+endforeach()
+if(NOT programs)
+  message(FATAL_ERROR "no program to check")
+endif()
+
+set(failures)
+foreach(program IN LISTS programs)
+  execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} could not read ${program}")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\r\n]+" lines "${dump}")
+  set(imports)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^DLL Name: *" "" dll "${line}")
+    string(STRIP "${dll}" dll)
+    list(APPEND imports ${dll})
+    string(TOUPPER "${dll}" upper)
+    if(NOT upper IN_LIST system_dlls AND NOT upper MATCHES "^API-MS-WIN-")
+      list(APPEND failures "${program} imports ${dll}")
+    endif()
+  endforeach()
+  list(JOIN imports ", " joined)
+  message(STATUS "${program}: ${joined}")
+endforeach()
+if(failures)
+  list(JOIN failures "\n" report)
+  message(FATAL_ERROR "programs that need DLLs a Windows installation lacks:\n${report}")
+endif()
