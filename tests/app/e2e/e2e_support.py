@@ -198,6 +198,8 @@ class Recorder:
         self.click(RECORD)
         dialog = wait_until(lambda: self.driver.window("find", SAVE_DIALOG_TITLE), "the save dialog")
         for control, value in (panel or {}).items():
+            # The dialog can be found before its options panel is made.
+            wait_until(lambda: self.driver.window("control", dialog, control), "control %d of the panel" % control)
             if isinstance(value, bool):
                 self.driver.call("check", dialog, control, int(value))
             else:
@@ -254,6 +256,7 @@ class Scene:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+            wait_until(lambda: self.driver.call("exists", self.window) == "0", "the scene window to close")
 
 
 def xdotool(*arguments):

@@ -92,7 +92,8 @@ def _lzw_decode(minimum_code_size, data, pixel_count):
 
 
 def read_gif(path):
-    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        data = f.read()
     if data[:6] not in (b"GIF89a", b"GIF87a"):
         raise GifFormatError("not a GIF")
     width = int.from_bytes(data[6:8], "little")
@@ -124,7 +125,7 @@ def read_gif(path):
                 delay = int.from_bytes(block[1:3], "little")
                 transparent = block[3] if block[0] & 1 else None
             elif label == 0xFF and block[:11] == b"NETSCAPE2.0":
-                repeat_value = int.from_bytes(block[13:15], "little")
+                repeat_value = int.from_bytes(block[12:14], "little")
             continue
         if introducer != 0x2C:
             raise GifFormatError("unknown block 0x%02x" % introducer)

@@ -30,7 +30,8 @@ class StreamFormatError(Exception):
 
 
 def read_stream(path):
-    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        data = f.read()
     position = 0
     frames = []
     group_sizes = []
