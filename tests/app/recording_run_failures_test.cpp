@@ -15,10 +15,10 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-testing::Picture noisePicture(int n) {
+testing::Picture noisePicture(std::uint32_t n) {
   return [n](int x, int y) {
-    std::uint32_t h = static_cast<std::uint32_t>(x * 73856093) ^ static_cast<std::uint32_t>(y * 19349663) ^
-                      static_cast<std::uint32_t>(n * 83492791);
+    std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^ n * 83492791u;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
@@ -79,7 +79,7 @@ class RecordingRunFailure : public testing::RunFixture {
   // the tick offset, or 0 when none did.
   std::uint32_t tickUntilFailure(std::uint32_t from, std::uint32_t through) {
     for (std::uint32_t t = from; t <= through; t += 125) {
-      grabber.picture = noisePicture(static_cast<int>(t));
+      grabber.picture = noisePicture(t);
       if (tickAt(t).outputFailed) return t;
     }
     return 0;
