@@ -201,8 +201,6 @@ TickOutcome RecordingRun::captureTick(std::uint32_t now, FrameGrabber& grabber) 
 
 void RecordingRun::takeFrame(std::uint32_t now, FrameGrabber& grabber, TickOutcome& outcome) {
   PixelBitmap& frame = *captureBitmap;
-  // Parts of the area that lie off the screen stay black.
-  clearBitmap(&frame, 0);
   if (!grabber.grabFrame(frame)) return;
 
   const std::uint32_t elapsed = now - lastFrameTime;

@@ -26,8 +26,10 @@ enum class RecorderState {
 // What the platform does for each frame: copy the screen under the capture
 // frame, at the frame's present position, into frame (its size stays that of
 // the start, so moving the window pans) and draw the cursor overlay onto it.
-// Answers false when the screen cannot be read now; that tick then takes
-// nothing and changes no timing.
+// Every pixel of frame is written: parts of the area off the screen become
+// black. Answers false, with frame untouched, when the screen cannot be read
+// now; that tick then takes nothing and changes no timing, and frame still
+// holds the last picture (which a pause snapshot copies).
 class FrameGrabber {
  public:
   virtual ~FrameGrabber() = default;

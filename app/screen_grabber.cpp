@@ -12,6 +12,7 @@ bool ScreenGrabber::grabFrame(PixelBitmap& frame) {
   // The frame line itself is not captured.
   const int left = bounds.left + 1;
   const int top = bounds.top + 1;
+  // Parts of the area that lie off the screen stay black.
   clearBitmap(&frame, 0);
   if (HDC dc = frame.getDC()) {
     BitBlt(dc, 0, 0, frame.getWidth(), frame.getHeight(), screen, left, top, SRCCOPY);

@@ -96,16 +96,23 @@ TEST_F(RecordingRunTest, RefreshesTheStatusEveryHalfSecondWhileStopped) {
   EXPECT_FALSE(run.end().any);
 }
 
-TEST_F(RecordingRunTest, AnUnreadableScreenChangesNoTiming) {
+TEST_F(RecordingRunTest, AnUnreadableScreenChangesNoTimingAndKeepsTheLastFrame) {
   ASSERT_FALSE(start(".vrl").any);
-  grabber.fails = true;
+  grabber.picture = flatPicture(Teal);
   tickAt(3125);
-  EXPECT_EQ(run.recordedMs, 0u);
-  EXPECT_EQ(run.lastFrameTime, at(3000));
+  grabber.fails = true;
+  tickAt(3250);
+  EXPECT_EQ(run.recordedMs, 125u);
+  EXPECT_EQ(run.lastFrameTime, at(3125));
+  // The pause snapshot is taken from the last frame that was really seen.
+  run.pause(at(3260));
+  ASSERT_TRUE(run.takePauseSnapshot());
+  EXPECT_EQ(rowAddress(*run.pauseSnapshot, 10)[10], Teal);
+  run.resume(at(3270));
   grabber.fails = false;
-  tickAt(3155);
-  EXPECT_EQ(run.recordedMs, 155u);
-  EXPECT_EQ(endAndReadDelays(), std::vector<int>{155});
+  tickAt(6400);
+  EXPECT_EQ(run.recordedMs, 255u);
+  EXPECT_EQ(endAndReadDelays(), (std::vector<int>{125, 130}));
 }
 
 // A title frame's duration travels with the first captured frame: in the
