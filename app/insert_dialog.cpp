@@ -4,13 +4,11 @@
 #include "app/insert_dialog.h"
 
 #include <cstdio>
-#include <memory>
-#include <new>
 #include <string>
 
 #include "app/box_reading.h"
 #include "resources/resource_ids.h"
-#include "winsupport/utf8_conversion.h"
+#include "winsupport/utf8_win32.h"
 
 namespace vistrel {
 
@@ -20,20 +18,6 @@ namespace {
 constexpr int NumberTextBytes = 63;
 
 RecordingRun* runOf(HWND dialog) { return reinterpret_cast<RecordingRun*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
-
-// The control's text as UTF-8, cut to maxBytes at a character boundary.
-std::string controlText(HWND dialog, int id, std::size_t maxBytes) {
-  HWND control = GetDlgItem(dialog, id);
-  const int units = GetWindowTextLengthW(control);
-  if (units <= 0) return std::string();
-  std::unique_ptr<wchar_t[]> wide(new (std::nothrow) wchar_t[units + 1]);
-  if (!wide) return std::string();
-  GetWindowTextW(control, wide.get(), units + 1);
-  std::string text(maxBytes + 1, '\0');
-  const int length = wideToUtf8Cut(wide.get(), text.data(), static_cast<int>(text.size()));
-  text.resize(length > 0 ? length : 0);
-  return text;
-}
 
 void showInsertCount(HWND dialog, int count) {
   char label[32];
@@ -50,7 +34,7 @@ void setOneDecimal(HWND dialog, int id, double value) {
 void insertFrame(HWND dialog, RecordingRun& run) {
   // The snapshot is gone when the hot key resumed the recording meanwhile.
   if (!run.pauseSnapshot || run.insertDurationMs == 0) return;
-  const std::string text = controlText(dialog, IDC_INSERT_TEXT, RecordOptions::MaxTitleBytes);
+  const std::string text = dialogItemTextUtf8(dialog, IDC_INSERT_TEXT, RecordOptions::MaxTitleBytes);
   const bool plainBackground = run.insertAlpha < 0;
   run.renderTextFrame(text.c_str(), run.insertDurationMs, plainBackground, run.pauseSnapshot->getWidth(),
                       run.pauseSnapshot->getHeight(), plainBackground ? 1.0 : run.insertAlpha);
@@ -82,10 +66,10 @@ INT_PTR CALLBACK insertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
   if (run == nullptr || message != WM_COMMAND) return FALSE;
   switch (LOWORD(wParam)) {
     case IDC_INSERT_ALPHA:
-      run->insertAlpha = alphaFromBox(controlText(dialog, IDC_INSERT_ALPHA, NumberTextBytes));
+      run->insertAlpha = alphaFromBox(dialogItemTextUtf8(dialog, IDC_INSERT_ALPHA, NumberTextBytes));
       return TRUE;
     case IDC_INSERT_SECONDS:
-      run->insertDurationMs = millisecondsFromBox(controlText(dialog, IDC_INSERT_SECONDS, NumberTextBytes));
+      run->insertDurationMs = millisecondsFromBox(dialogItemTextUtf8(dialog, IDC_INSERT_SECONDS, NumberTextBytes));
       return TRUE;
     case IDOK:
       insertFrame(dialog, *run);

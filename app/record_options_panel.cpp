@@ -4,16 +4,12 @@
 // the panel is destroyed.
 #include "app/record_options_panel.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <limits>
 #include <memory>
-#include <new>
 #include <string>
 
+#include "app/box_reading.h"
 #include "resources/resource_ids.h"
-#include "winsupport/utf8_conversion.h"
 #include "winsupport/utf8_win32.h"
 
 namespace vistrel {
@@ -26,7 +22,7 @@ RecordOptions* target = nullptr;
 constexpr char TitlePlaceholder[] = "Title";
 
 // The largest repeat count a GIF's loop block can carry.
-constexpr unsigned long MaxRepeatCount = 65535;
+constexpr int MaxRepeatCount = 65535;
 
 // Bytes read from a number box; more than any number worth typing there.
 constexpr std::size_t NumberTextBytes = 63;
@@ -60,84 +56,9 @@ void setSecondsText(HWND panel, int control, int milliseconds) {
   SetDlgItemTextA(panel, control, text);
 }
 
-// The control's text as UTF-8, cut to maxBytes.
-std::string controlText(HWND panel, int control, std::size_t maxBytes) {
-  HWND window = GetDlgItem(panel, control);
-  const int units = GetWindowTextLengthW(window);
-  if (units <= 0) return std::string();
-  std::unique_ptr<wchar_t[]> wide(new (std::nothrow) wchar_t[units + 1]);
-  if (!wide) return std::string();
-  GetWindowTextW(window, wide.get(), units + 1);
-  std::string text(maxBytes + 1, '\0');
-  const int length = wideToUtf8Cut(wide.get(), text.data(), static_cast<int>(text.size()));
-  text.resize(length > 0 ? length : 0);
-  return text;
-}
-
 void setControlText(HWND panel, int control, const std::string& utf8) {
   const std::unique_ptr<wchar_t[]> wide = toWide(utf8.c_str());
   if (wide) SetDlgItemTextW(panel, control, wide.get());
-}
-
-// The longest start of text that is a decimal number: blanks, a sign,
-// digits with at most one point, and an exponent only when digits follow it.
-// strtod alone would also take hexadecimal numbers, "inf" and "nan".
-std::string decimalPrefix(const std::string& text) {
-  const auto isDigit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
-  std::size_t at = text.find_first_not_of(" \t\r\n");
-  if (at == std::string::npos) return std::string();
-  const std::size_t start = at;
-  if (text[at] == '+' || text[at] == '-') ++at;
-  bool digits = false;
-  for (; isDigit(at); ++at) digits = true;
-  if (at < text.size() && text[at] == '.') {
-    ++at;
-    for (; isDigit(at); ++at) digits = true;
-  }
-  if (!digits) return std::string();
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    std::size_t exponent = at + 1;
-    if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
-    if (isDigit(exponent)) {
-      at = exponent;
-      while (isDigit(at)) ++at;
-    }
-  }
-  return text.substr(start, at - start);
-}
-
-// Seconds as typed (a decimal number; anything else reads as 0) in whole
-// milliseconds, truncated toward zero. A product within a hair of a whole
-// number is taken as that number, so that 2.3 gives 2300 and not the 2299
-// its binary form would truncate to; values beyond int are clamped.
-int readMilliseconds(HWND panel, int control) {
-  const std::string text = controlText(panel, control, NumberTextBytes);
-  const double product = std::strtod(decimalPrefix(text).c_str(), nullptr) * 1000.0;
-  const double nearest = std::round(product);
-  const double whole =
-      std::fabs(product - nearest) < 1e-6 * std::fmax(1.0, std::fabs(nearest)) ? nearest : std::trunc(product);
-  if (whole >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (whole <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return static_cast<int>(whole);
-}
-
-// Reads the repeat count as an unsigned decimal number (leading blanks and
-// a plus sign allowed, the digits then taken up to the first other
-// character). False when the text does not begin with one, a minus sign
-// included.
-bool readRepeatCount(HWND panel, unsigned long* count) {
-  const std::string text = controlText(panel, IDC_GIF_REPEAT_COUNT, NumberTextBytes);
-  std::size_t at = text.find_first_not_of(" \t\r\n");
-  if (at == std::string::npos) return false;
-  if (text[at] == '+') ++at;
-  if (at >= text.size() || text[at] < '0' || text[at] > '9') return false;
-  unsigned long value = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    // Saturates: every value above the limit ends up as 0 anyway.
-    value = value > MaxRepeatCount ? value : value * 10 + static_cast<unsigned long>(text[at] - '0');
-  }
-  *count = value;
-  return true;
 }
 
 void fillControls(HWND panel, const RecordOptions& options) {
@@ -160,13 +81,14 @@ void readControls(HWND panel, RecordOptions& options) {
   for (const CheckBoxBit& box : CheckBoxes) {
     if (isChecked(panel, box.control)) options.prefs |= box.bit;
   }
-  options.titlems = readMilliseconds(panel, IDC_TITLE_SECONDS);
-  options.stopafter = readMilliseconds(panel, IDC_STOP_SECONDS);
-  options.title = controlText(panel, IDC_TITLE_TEXT, RecordOptions::MaxTitleBytes);
+  options.titlems = millisecondsFromBox(dialogItemTextUtf8(panel, IDC_TITLE_SECONDS, NumberTextBytes));
+  options.stopafter = millisecondsFromBox(dialogItemTextUtf8(panel, IDC_STOP_SECONDS, NumberTextBytes));
+  options.title = dialogItemTextUtf8(panel, IDC_TITLE_TEXT, RecordOptions::MaxTitleBytes);
   if (options.title == TitlePlaceholder) options.title.clear();
-  unsigned long count = 0;
-  if (readRepeatCount(panel, &count)) {
-    options.gifloopcnt = (count < 1 || count > MaxRepeatCount) ? 0 : static_cast<int>(count);
+  // Text that does not read as an unsigned number leaves the count as it was.
+  int count = 0;
+  if (readUnsignedBox(dialogItemTextUtf8(panel, IDC_GIF_REPEAT_COUNT, NumberTextBytes), &count)) {
+    options.gifloopcnt = (count < 1 || count > MaxRepeatCount) ? 0 : count;
   }
 }
 

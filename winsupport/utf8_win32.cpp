@@ -86,6 +86,19 @@ std::unique_ptr<wchar_t[]> toWide(const char* text, int* capacityUnits, int mini
   return wide;
 }
 
+std::string dialogItemTextUtf8(HWND dialog, int id, std::size_t maxBytes) {
+  HWND item = GetDlgItem(dialog, id);
+  const int units = GetWindowTextLengthW(item);
+  if (units <= 0) return std::string();
+  std::unique_ptr<wchar_t[]> wide(new (std::nothrow) wchar_t[static_cast<std::size_t>(units) + 1]);
+  if (!wide) return std::string();
+  GetWindowTextW(item, wide.get(), units + 1);
+  std::string text(maxBytes + 1, '\0');
+  const int length = wideToUtf8Cut(wide.get(), text.data(), static_cast<int>(text.size()));
+  text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+  return text;
+}
+
 bool getCurrentDirectoryUtf8(char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return false;
   if (isNtFamily() && size > 1) {

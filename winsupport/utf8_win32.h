@@ -11,7 +11,9 @@
 
 #include <commdlg.h>
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 namespace vistrel {
 
@@ -41,6 +43,10 @@ HMODULE loadLibraryUtf8(const char* name);
 // INVALID_HANDLE_VALUE on failure; GetLastError tells why.
 HANDLE createFileUtf8(const char* path, DWORD desiredAccess, DWORD shareMode, SECURITY_ATTRIBUTES* security,
                       DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
+
+// The text of dialog item id as UTF-8, cut at a character boundary to at
+// most maxBytes; empty when the item has none or memory runs out.
+std::string dialogItemTextUtf8(HWND dialog, int id, std::size_t maxBytes);
 
 // GetSaveFileName for a record whose strings (filter list, file buffer,
 // initial folder, title, default extension) are UTF-8. The caller sets
