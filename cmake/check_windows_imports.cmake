@@ -7,16 +7,8 @@ set(system_dlls
     KERNEL32.DLL USER32.DLL GDI32.DLL ADVAPI32.DLL SHELL32.DLL COMDLG32.DLL OLE32.DLL OLEAUT32.DLL WINMM.DLL
     COMCTL32.DLL MSVCRT.DLL)
 
-set(programs)
-set(after_separator FALSE)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(i RANGE ${last})
-  if(after_separator)
-    list(APPEND programs "${CMAKE_ARGV${i}}")
-  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
-    set(after_separator TRUE)
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/script_arguments.cmake)
+vistrel_arguments_after_separator(programs)
 if(NOT programs)
   message(FATAL_ERROR "no program to check")
 endif()

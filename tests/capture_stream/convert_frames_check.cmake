@@ -3,16 +3,8 @@
 #   cmake -DINPUT=IN.vrl -DOUTPUT=DIR -DFRAMES=N -DWIDTH=W -DHEIGHT=H -P convert_frames_check.cmake -- COMMAND...
 # COMMAND runs the converter (through Wine in the Windows build).
 cmake_minimum_required(VERSION 3.25)
-set(command)
-set(after_separator FALSE)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(i RANGE ${last})
-  if(after_separator)
-    list(APPEND command "${CMAKE_ARGV${i}}")
-  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
-    set(after_separator TRUE)
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/script_arguments.cmake)
+vistrel_arguments_after_separator(command)
 
 file(REMOVE_RECURSE "${OUTPUT}")
 execute_process(COMMAND ${command} --frames "${OUTPUT}" "${INPUT}" RESULT_VARIABLE status ERROR_VARIABLE errors

@@ -1,0 +1,15 @@
+# For scripts run with cmake -P: the arguments given after "--", which cmake
+# itself does not read, as a list in OUT.
+function(vistrel_arguments_after_separator out)
+  set(arguments)
+  set(after_separator FALSE)
+  math(EXPR last "${CMAKE_ARGC} - 1")
+  foreach(i RANGE ${last})
+    if(after_separator)
+      list(APPEND arguments "${CMAKE_ARGV${i}}")
+    elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
+      set(after_separator TRUE)
+    endif()
+  endforeach()
+  set(${out} "${arguments}" PARENT_SCOPE)
+endfunction()
