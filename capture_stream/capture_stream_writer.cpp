@@ -27,18 +27,30 @@ struct FreeBlock {
   void operator()(void* block) const { std::free(block); }
 };
 
-// A byte buffer that reports allocation failure instead of throwing.
+// A byte buffer that reports allocation failure instead of throwing, and
+// treats growth past its limit (when it has one) as a failure too.
 class ByteBuffer {
  public:
+  explicit ByteBuffer(std::size_t limit = 0) : limit(limit) {}
+
   unsigned char* data() const { return block.get(); }
   std::size_t size() const { return used; }
   void clear() { used = 0; }
+  // Gives the memory back.
+  void release() {
+    block.reset();
+    used = capacity = 0;
+  }
 
   // Makes room for extra bytes after the used ones; false when memory ran out.
   bool reserveExtra(std::size_t extra) {
     if (capacity - used >= extra) return true;
     std::size_t wanted = capacity < 4096 ? 4096 : capacity;
     while (wanted - used < extra) wanted *= 2;
+    if (limit != 0 && wanted > limit) {
+      if (limit - used < extra) return false;
+      wanted = limit;
+    }
     void* grown = std::realloc(block.get(), wanted);
     if (grown == nullptr) return false;
     block.release();
@@ -49,19 +61,27 @@ class ByteBuffer {
   unsigned char* end() const { return block.get() + used; }
   void grow(std::size_t count) { used += count; }
 
-  bool appendWord(std::uint32_t value) {
-    if (!reserveExtra(4)) return false;
-    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    std::memcpy(end(), bytes, 4);
-    used += 4;
-    return true;
-  }
-
  private:
   std::unique_ptr<unsigned char, FreeBlock> block;
   std::size_t used = 0;
   std::size_t capacity = 0;
+  std::size_t limit;
+};
+
+// A group header of up to MaxFramesPerGroup delays, assembled without
+// allocating so that a group that was compressed can always be written.
+class GroupHeader {
+ public:
+  void clear() { used = 0; }
+  void appendWord(std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes[used++] = static_cast<unsigned char>(value >> shift);
+  }
+  const unsigned char* data() const { return bytes; }
+  std::size_t size() const { return used; }
+
+ private:
+  unsigned char bytes[GroupHeaderFixedBytes + 4 * MaxFramesPerGroup];
+  std::size_t used = 0;
 };
 
 struct CapturedFrame {
@@ -86,7 +106,7 @@ bool validParameters(const CaptureStreamParameters& parameters) {
 class CaptureStreamWriter::Encoder {
  public:
   Encoder(std::unique_ptr<ByteSink> givenSink, const CaptureStreamParameters& parameters)
-      : sink(std::move(givenSink)), parameters(parameters) {
+      : sink(std::move(givenSink)), parameters(parameters), compressed(parameters.maxCompressedBytes) {
     std::memset(&stream, 0, sizeof stream);
     if (!validParameters(parameters)) {
       sink.reset();
@@ -226,15 +246,18 @@ class CaptureStreamWriter::Encoder {
     if (run > 0) feed(&run, 1, false);
   }
 
+  // A feed that cannot be completed breaks the group: the bytes already
+  // compressed no longer match what was fed, so the rest of the group is
+  // skipped and emitGroup drops it.
   void feed(const void* bytes, std::size_t length, bool flushing) {
-    if (!compressorReady) return;
+    if (!compressorReady || groupBroken) return;
     groupBytes += static_cast<std::uint32_t>(length);
     stream.next_in = static_cast<Bytef*>(const_cast<void*>(bytes));
     stream.avail_in = static_cast<uInt>(length);
     for (;;) {
       const std::size_t room = length + DeflateOutputSlack;
       if (!compressed.reserveExtra(room)) {
-        noteDamage(StreamDamage::OutOfMemory);
+        breakGroup(StreamDamage::OutOfMemory);
         return;
       }
       stream.next_out = compressed.end();
@@ -244,34 +267,48 @@ class CaptureStreamWriter::Encoder {
       compressed.grow(produced);
       if (result != Z_OK) {
         // Z_BUF_ERROR only says that a repeated flush had nothing to add.
-        if (result != Z_BUF_ERROR) noteDamage(StreamDamage::CompressorFailed);
+        if (result != Z_BUF_ERROR) breakGroup(StreamDamage::CompressorFailed);
         return;
       }
       if (stream.avail_in == 0 && !(flushing && produced > 0)) return;
     }
   }
 
+  void breakGroup(StreamDamage why) {
+    groupBroken = true;
+    noteDamage(why);
+  }
+
+  // A broken group never reaches the sink: a header that did not match its
+  // payload would stop a reader there and cost every later group. The reset
+  // compressor starts the next group on a fresh stream either way.
   void emitGroup() {
     const std::vector<CapturedFrame>& frames = groups[1 - currentGroup];
     feed(nullptr, 0, true);
-    if (compressorReady && deflateReset(&stream) != Z_OK) noteDamage(StreamDamage::CompressorFailed);
-    header.clear();
-    bool assembled = header.appendWord(GroupMagic) && header.appendWord(StoredPixelBits) &&
-                     header.appendWord(static_cast<std::uint32_t>(parameters.width)) &&
-                     header.appendWord(static_cast<std::uint32_t>(parameters.height)) &&
-                     header.appendWord(static_cast<std::uint32_t>(parameters.tileWidth)) &&
-                     header.appendWord(static_cast<std::uint32_t>(parameters.tileHeight)) &&
-                     header.appendWord(static_cast<std::uint32_t>(frames.size())) &&
-                     header.appendWord(static_cast<std::uint32_t>(compressed.size())) && header.appendWord(groupBytes);
-    for (const CapturedFrame& frame : frames)
-      assembled = assembled && header.appendWord(static_cast<std::uint32_t>(frame.delay));
-    if (assembled) {
+    if (compressorReady && deflateReset(&stream) != Z_OK) {
+      compressorReady = false;
+      breakGroup(StreamDamage::CompressorFailed);
+    }
+    if (compressorReady && !groupBroken) {
+      header.clear();
+      header.appendWord(GroupMagic);
+      header.appendWord(StoredPixelBits);
+      header.appendWord(static_cast<std::uint32_t>(parameters.width));
+      header.appendWord(static_cast<std::uint32_t>(parameters.height));
+      header.appendWord(static_cast<std::uint32_t>(parameters.tileWidth));
+      header.appendWord(static_cast<std::uint32_t>(parameters.tileHeight));
+      header.appendWord(static_cast<std::uint32_t>(frames.size()));
+      header.appendWord(static_cast<std::uint32_t>(compressed.size()));
+      header.appendWord(groupBytes);
+      for (const CapturedFrame& frame : frames) header.appendWord(static_cast<std::uint32_t>(frame.delay));
       writeToSink(header.data(), header.size());
       writeToSink(compressed.data(), compressed.size());
+      compressed.clear();
     } else {
-      noteDamage(StreamDamage::OutOfMemory);
+      // What the broken group held may be what the next one needs.
+      compressed.release();
     }
-    compressed.clear();
+    groupBroken = false;
     groupBytes = 0;
   }
 
@@ -295,7 +332,8 @@ class CaptureStreamWriter::Encoder {
   std::int64_t nextTile = 0;  // next tile of the previous group to encode
   ByteBuffer compressed;      // the previous group's payload so far
   std::uint32_t groupBytes = 0;
-  ByteBuffer header;
+  bool groupBroken = false;  // the previous group lost bytes it was fed
+  GroupHeader header;
   z_stream stream;
   bool compressorReady = false;
   StreamDamage damage = StreamDamage::None;

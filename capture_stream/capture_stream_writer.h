@@ -2,6 +2,7 @@
 // compressed 16-bit tiles out (the format is described in stream_format.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,7 +19,7 @@ enum class StreamDamage {
   InvalidParameters,  // a size or group length outside the format's limits
   FileNotOpened,
   CompressorFailed,
-  OutOfMemory,  // frames were dropped or a group could not be compressed
+  OutOfMemory,  // frames were dropped, or a group could not be compressed and was left out
   WriteFailed,  // the sink lost bytes (see sinkHealth)
 };
 
@@ -28,6 +29,9 @@ struct CaptureStreamParameters {
   int framesPerGroup = DefaultFramesPerGroup;  // 1..MaxFramesPerGroup
   int tileWidth = DefaultTileWidth;            // at least 1
   int tileHeight = DefaultTileHeight;          // at least 1
+  // Most bytes of compressed data held for one group; a group that needs
+  // more is left out as if memory had run out. 0: as much as can be had.
+  std::size_t maxCompressedBytes = 0;
 };
 
 // Frames are stored as they arrive; each group is compressed a share of its
@@ -38,7 +42,9 @@ struct CaptureStreamParameters {
 // width x height x 2 bytes plus one group's compressed data are held.
 //
 // Creation always answers a writer. One whose file or compressor failed
-// accepts frames and writes nothing; isIntact() says so. Single-threaded.
+// accepts frames and writes nothing; isIntact() says so. A group that cannot
+// be compressed whole (memory ran out) is left out of the file, so that the
+// groups after it still read; isIntact() turns false. Single-threaded.
 class CaptureStreamWriter {
  public:
   class Encoder;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -311,6 +312,54 @@ TEST(CaptureStreamWriter, LostBytesMakeTheStreamDamagedAndTheRestIsStillWritten)
   EXPECT_EQ(bad->sinkHealth().bytesLost, healthy.size() - 100);
   EXPECT_NE(bad->describeDamage().find("disk is full"), std::string::npos) << bad->describeDamage();
   EXPECT_TRUE(std::equal(failing.begin(), failing.end(), healthy.begin()));
+}
+
+// Group 1 changes everywhere in every frame and needs far more compressed
+// room than the cap allows; the still groups around it need little.
+TEST(CaptureStreamWriter, AGroupThatRunsOutOfMemoryIsLeftOutAndLaterGroupsReadBack) {
+  const int width = 256;
+  const int height = 64;
+  std::vector<unsigned char> bytes;
+  CaptureStreamParameters parameters;
+  parameters.width = width;
+  parameters.height = height;
+  parameters.maxCompressedBytes = 256 * 1024;
+  auto writer = CaptureStreamWriter::create(std::make_unique<RecordingSink>(bytes), parameters);
+  MemoryBitmap frame(width, height, 4);
+  std::vector<std::vector<StoredPixel>> expected;
+  for (int i = 0; i < 65; ++i) {
+    paint(frame, static_cast<std::uint32_t>(i < 20 ? 1 : i < 40 ? 100 + i : 2));
+    writer->addFrame(&frame, i);
+    if (i >= 40) {
+      expected.emplace_back();
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) expected.back().push_back(toStoredPixel(rowAddress(frame, y)[x]));
+      }
+    }
+  }
+  EXPECT_FALSE(writer->finish());
+  EXPECT_EQ(writer->damage(), StreamDamage::OutOfMemory);
+  EXPECT_NE(writer->describeDamage().find("memory ran out"), std::string::npos) << writer->describeDamage();
+
+  const auto walk = walkStream(bytes);
+  ASSERT_EQ(walk.error, "");
+  ASSERT_EQ(walk.groups.size(), 3u);
+  std::vector<std::int32_t> firstDelays(20);
+  std::iota(firstDelays.begin(), firstDelays.end(), 0);
+  EXPECT_EQ(walk.groups[0].delays, firstDelays);
+  std::vector<std::int32_t> laterDelays(25);
+  std::iota(laterDelays.begin(), laterDelays.end(), 40);
+  EXPECT_EQ(walk.groups[1].delays, std::vector<std::int32_t>(laterDelays.begin(), laterDelays.begin() + 20));
+  EXPECT_EQ(walk.groups[2].delays, std::vector<std::int32_t>(laterDelays.begin() + 20, laterDelays.end()));
+  for (int f = 0; f < 25; ++f) {
+    EXPECT_EQ(walk.groups[1 + f / 20].frames[static_cast<std::size_t>(f % 20)], expected[static_cast<std::size_t>(f)])
+        << "frame " << 40 + f;
+  }
+  CaptureStreamReader reader(memorySource(bytes.data(), bytes.size()));
+  int groups = 0;
+  while (reader.nextGroup()) ++groups;
+  EXPECT_EQ(reader.stop(), ReadStop::End) << reader.stopMessage();
+  EXPECT_EQ(groups, 3);
 }
 
 TEST(CaptureStreamWriter, ParametersOutsideTheFormatWriteNothing) {
