@@ -35,6 +35,27 @@
 //
 // Stored pixel, 16 bits, from a 32-bit Pixel by truncation (alpha dropped):
 //   bits 0-4 red (top 5 bits), bits 5-10 green (top 6), bits 11-15 blue (top 5).
+//
+// Delays: a frame's delay is the time in ms from the frame before it (the
+// previous frame of the file, in the previous group if need be) to this one,
+// so it says how long that earlier frame stayed on show; frame i is shown
+// at the sum of the delays of frames 0..i. The recorder never writes a
+// negative delay (it clamps to 0..2^31-1) and gives:
+//   - a captured frame: the time since the frame captured before it, or,
+//     for the first frame after a countdown (at the start and after every
+//     resume), the time since the countdown ended;
+//   - the title frame: two copies of it, both with delay 0; the title's
+//     duration is added to the delay of the first captured frame instead;
+//   - a text frame inserted while paused: two copies of it, the first with
+//     delay 0 (it replaces the last frame at once), the second with the
+//     text's duration. The second copy of the first text frame of a pause
+//     also carries the time from the last captured frame (or from the end
+//     of the countdown, if none came after it) to the start of the pause, 0
+//     when the pause began during a countdown; nothing else counts that time.
+// A file's delays therefore add up to the recorded time (captured frames
+// only: pauses and countdowns are not in it) plus the title's duration, the
+// inserted frames' durations and, for each pause with inserted frames, the
+// time from the last captured frame to that pause.
 #pragma once
 
 #include <cstdint>
