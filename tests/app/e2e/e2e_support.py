@@ -259,6 +259,15 @@ class Scene:
             wait_until(lambda: self.driver.call("exists", self.window) == "0", "the scene window to close")
 
 
+def convert(*arguments):
+    """Runs vistrel-convert (under Wine when it is a Windows program) and
+    answers its completed process, output as text. Paths go in as the
+    program sees them: wine_path for the Windows build."""
+    command = (["wine", CONVERT] if CONVERT.lower().endswith(".exe") else [CONVERT]) + [str(a) for a in arguments]
+    return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True, errors="replace",
+                          timeout=TIMEOUT * 4)
+
+
 def xdotool(*arguments):
     return subprocess.run(["xdotool"] + [str(a) for a in arguments], check=True, capture_output=True,
                           text=True).stdout

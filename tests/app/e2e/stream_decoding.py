@@ -4,7 +4,7 @@ that ends in a full flush; tile tracks of 16-bit pixels and run bytes."""
 
 import struct
 import zlib
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from typing import List
 
 MAGIC = 0x5A3D7E29
@@ -23,6 +23,7 @@ class StreamFile:
     group_sizes: List[int]
     frames: List[StreamFrame]
     complete: bool  # False when the file ends inside a group
+    group_data_sizes: List[int] = field(default_factory=list)  # inflated bytes of each group
 
 
 class StreamFormatError(Exception):
@@ -35,17 +36,18 @@ def read_stream(path):
     position = 0
     frames = []
     group_sizes = []
+    data_sizes = []
     width = height = 0
     while position < len(data):
         if len(data) - position < 36:
-            return StreamFile(width, height, group_sizes, frames, False)
+            return StreamFile(width, height, group_sizes, frames, False, data_sizes)
         (magic, pixel_bits, width, height, tile_width, tile_height, count, compressed_size,
          uncompressed_size) = struct.unpack_from("<9I", data, position)
         if magic != MAGIC or pixel_bits != 16:
             raise StreamFormatError("bad group header at %d" % position)
         header_size = 36 + 4 * count
         if len(data) - position < header_size + compressed_size:
-            return StreamFile(width, height, group_sizes, frames, False)
+            return StreamFile(width, height, group_sizes, frames, False, data_sizes)
         delays = struct.unpack_from("<%di" % count, data, position + 36)
         payload = data[position + header_size:position + header_size + compressed_size]
         if payload[:2] != b"\x78\xda" or payload[-4:] != b"\x00\x00\xff\xff":
@@ -55,8 +57,9 @@ def read_stream(path):
             raise StreamFormatError("payload inflates to %d bytes, not %d" % (len(raw), uncompressed_size))
         frames += _decode_group(raw, width, height, tile_width, tile_height, delays)
         group_sizes.append(count)
+        data_sizes.append(uncompressed_size)
         position += header_size + compressed_size
-    return StreamFile(width, height, group_sizes, frames, True)
+    return StreamFile(width, height, group_sizes, frames, True, data_sizes)
 
 
 def _decode_group(raw, width, height, tile_width, tile_height, delays):
