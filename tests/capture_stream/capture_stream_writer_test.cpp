@@ -3,13 +3,16 @@
 #include "capture_stream/capture_stream_writer.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <numeric>
 #include <random>
 #include <vector>
 
 #include "capture_stream/capture_stream_reader.h"
 #include "raster/memory_bitmap.h"
+#include "raster/sub_bitmap.h"
 #include "tests/capture_stream/memory_sink.h"
 #include "tests/capture_stream/stream_walker.h"
 #include "tests/support/flipped_bitmap.h"
@@ -280,6 +283,133 @@ TEST(CaptureStreamWriter, FramesReadBackAsTheirSixteenBitTruncation) {
   }
   EXPECT_EQ(reader.stop(), ReadStop::End) << reader.stopMessage();
   EXPECT_EQ(frames, expected.size());
+}
+
+// The file as the format's rules give it, built here without the writer:
+// each group's tracks gathered in one buffer and deflated in one call, on a
+// stream of its own with the format's settings.
+std::vector<unsigned char> encodeIndependently(const std::vector<std::vector<StoredPixel>>& frames,
+                                               const std::vector<std::int32_t>& delays,
+                                               const std::vector<std::size_t>& groupEnds,
+                                               const CaptureStreamParameters& parameters) {
+  const auto word = [](std::vector<unsigned char>& out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(value >> shift));
+  };
+  const int width = parameters.width;
+  const int columns = std::max(1, (width + parameters.tileWidth - 1) / parameters.tileWidth);
+  const int rows = (parameters.height + parameters.tileHeight - 1) / parameters.tileHeight;
+  std::vector<unsigned char> file;
+  std::size_t first = 0;
+  for (const std::size_t end : groupEnds) {
+    std::vector<unsigned char> data;
+    for (int tile = 0; tile < columns * rows; ++tile) {
+      const int x = parameters.tileWidth * (tile % columns);
+      const int y = parameters.tileHeight * (tile / columns);
+      const int w = std::min(parameters.tileWidth, width - x);
+      const int h = std::min(parameters.tileHeight, parameters.height - y);
+      const auto tileOf = [&](std::size_t f) {
+        std::vector<unsigned char> bytes;
+        for (int row = y; row < y + h; ++row) {
+          for (int column = x; column < x + w; ++column) {
+            const StoredPixel pixel = frames[f][static_cast<std::size_t>(row * width + column)];
+            bytes.push_back(static_cast<unsigned char>(pixel));
+            bytes.push_back(static_cast<unsigned char>(pixel >> 8));
+          }
+        }
+        return bytes;
+      };
+      std::vector<unsigned char> before = tileOf(first);
+      data.insert(data.end(), before.begin(), before.end());
+      int run = 0;
+      for (std::size_t f = first + 1; f < end; ++f) {
+        std::vector<unsigned char> now = tileOf(f);
+        if (now == before) {
+          ++run;
+          continue;
+        }
+        data.push_back(static_cast<unsigned char>(run));
+        data.insert(data.end(), now.begin(), now.end());
+        before = now;
+        run = 0;
+      }
+      if (run > 0) data.push_back(static_cast<unsigned char>(run));
+    }
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+    std::vector<unsigned char> payload(deflateBound(&stream, data.size()) + 64);
+    stream.next_in = data.data();
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = payload.data();
+    stream.avail_out = static_cast<uInt>(payload.size());
+    EXPECT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
+    payload.resize(payload.size() - stream.avail_out);
+    deflateEnd(&stream);
+    for (const std::uint32_t value :
+         {GroupMagic, 16u, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(parameters.height),
+          static_cast<std::uint32_t>(parameters.tileWidth), static_cast<std::uint32_t>(parameters.tileHeight),
+          static_cast<std::uint32_t>(end - first), static_cast<std::uint32_t>(payload.size()),
+          static_cast<std::uint32_t>(data.size())}) {
+      word(file, value);
+    }
+    for (std::size_t f = first; f < end; ++f) word(file, static_cast<std::uint32_t>(delays[f]));
+    file.insert(file.end(), payload.begin(), payload.end());
+    first = end;
+  }
+  return file;
+}
+
+// Screens that stand still, change in a few places and scroll, in frame
+// sizes that do and do not fill their tiles, with group lengths from 1 up,
+// some finished in the middle of a group: byte for byte what the format's
+// rules and zlib give.
+TEST(CaptureStreamWriter, FileEqualsAnIndependentEncodingOfTheSameFrames) {
+  struct Case {
+    int width, height, framesPerGroup, tileWidth, tileHeight, frames, finishAfter;
+  };
+  const Case cases[] = {
+      {64, 32, 20, 128, 16, 0, -1},  {300, 40, 20, 128, 16, 47, -1}, {130, 70, 7, 32, 8, 30, 11},
+      {17, 9, 1, 4, 4, 6, -1},       {200, 120, 20, 128, 16, 61, 39}, {96, 48, 256, 16, 16, 260, -1},
+      {1, 1, 3, 1, 1, 8, 4},         {250, 33, 5, 250, 33, 23, 0},
+  };
+  for (const Case& c : cases) {
+    CaptureStreamParameters parameters{c.width, c.height, c.framesPerGroup, c.tileWidth, c.tileHeight};
+    std::vector<unsigned char> bytes;
+    std::vector<std::vector<StoredPixel>> frames;
+    std::vector<std::int32_t> delays;
+    std::vector<std::size_t> groupEnds;
+    {
+      auto writer = CaptureStreamWriter::create(std::make_unique<RecordingSink>(bytes), parameters);
+      MemoryBitmap page(c.width, c.height * 3, 4);
+      paint(page, static_cast<std::uint32_t>(c.width));
+      std::mt19937 random(static_cast<std::uint32_t>(c.frames));
+      std::size_t groupStart = 0;
+      for (int i = 0; i < c.frames; ++i) {
+        const int phase = (i / 9) % 3;  // still, a few changes, scrolling
+        if (phase == 1) {
+          for (int change = 0; change < 2; ++change)
+            rowAddress(page, static_cast<int>(random() % (c.height * 3)))[random() % c.width] = random();
+        }
+        const int scroll = phase == 2 ? (i % 9) * 3 % (c.height * 2 + 1) : 0;
+        SubBitmap view(&page, 0, scroll, c.width, c.height);
+        writer->addFrame(&view, (i * 37) % 90 - 5);
+        frames.emplace_back();
+        for (int y = 0; y < c.height; ++y) {
+          for (int x = 0; x < c.width; ++x) frames.back().push_back(toStoredPixel(rowAddress(view, y)[x]));
+        }
+        delays.push_back((i * 37) % 90 - 5);
+        if (frames.size() - groupStart == static_cast<std::size_t>(c.framesPerGroup) || i == c.finishAfter) {
+          groupEnds.push_back(frames.size());
+          groupStart = frames.size();
+        }
+        if (i == c.finishAfter) {
+          EXPECT_TRUE(writer->finish());
+        }
+      }
+      if (frames.size() > groupStart) groupEnds.push_back(frames.size());
+    }
+    EXPECT_EQ(bytes, encodeIndependently(frames, delays, groupEnds, parameters))
+        << c.width << "x" << c.height << ", " << c.frames << " frames by " << c.framesPerGroup;
+  }
 }
 
 TEST(CaptureStreamWriter, HealthyStreamIsIntact) {
