@@ -9,9 +9,10 @@ other than the real one, and bytes beyond the declared size.
                  [--content zeros|still] [--declare BYTES] [--excess BYTES]
                  [--stored] OUTPUT
 
---excess adds that many zero bytes after the group data and ends the payload
-right after them, without the flush marker, so that zlib takes the last
-payload byte while it still owes output.
+--excess adds that many zero bytes after the group data and cuts the payload
+short of its flush marker, at the longest length at which zlib has taken the
+last payload byte by the time it has given the declared bytes, while it still
+owes output (keep the excess below a deflate match, 258 bytes, for that).
 """
 import argparse
 import struct
@@ -40,6 +41,27 @@ def still_tracks(width, height, tile_width, tile_height, frames):
     for size in tile_sizes(width, height, tile_width, tile_height):
         value = (value * 1103515245 + 12345) & 0x7FFFFFFF
         yield bytes([(value >> 16) & 0xFF]) * size + (bytes([frames - 1]) if frames > 1 else b"")
+
+
+def owes_output_after_last_byte(payload, declared):
+    """True when inflating gives declared bytes having taken every payload
+    byte, and more output is still owed."""
+    inflater = zlib.decompressobj()
+    try:
+        if len(inflater.decompress(payload, declared)) != declared or inflater.unconsumed_tail:
+            return False
+        return len(inflater.flush()) > 0
+    except zlib.error:
+        return False
+
+
+def cut_for_excess(payload, declared):
+    """payload less its flush marker (00 00 FF FF), and less as many bytes
+    again as it takes for zlib to hold back output after its last byte."""
+    for cut in range(4, min(len(payload), 16)):
+        if owes_output_after_last_byte(payload[:-cut], declared):
+            return payload[:-cut]
+    return payload[:-4]
 
 
 def main():
@@ -79,9 +101,9 @@ def main():
         pieces.append(compressor.compress(bytes(arguments.excess)))
     pieces.append(compressor.flush(zlib.Z_SYNC_FLUSH))
     payload = b"".join(pieces)
-    if arguments.excess:
-        payload = payload[:-4]  # the empty stored block's 00 00 FF FF
     declared = arguments.declare if arguments.declare is not None else length
+    if arguments.excess:
+        payload = cut_for_excess(payload, declared)
 
     header = struct.pack("<9I", MAGIC, 16, width, height, tile_width, tile_height, frames, len(payload), declared)
     with open(arguments.output, "wb") as output:

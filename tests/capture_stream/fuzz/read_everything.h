@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "capture_stream/capture_stream_reader.h"
 
@@ -13,10 +14,21 @@ struct ReadSummary {
   int groups = 0;
   long frames = 0;
   ReadStop stop = ReadStop::None;
+  std::string message;
 };
 
-inline ReadSummary readEverything(const std::uint8_t* data, std::size_t size) {
-  CaptureStreamReader reader(memorySource(data, size));
+// The two ways the converter reads: every frame rebuilt (conversion), or
+// every group checked without its frames (--info).
+inline ReadOptions framesRead() { return ReadOptions{}; }
+inline ReadOptions groupsChecked() {
+  ReadOptions options;
+  options.frames = false;
+  return options;
+}
+
+inline ReadSummary readEverything(const std::uint8_t* data, std::size_t size,
+                                  const ReadOptions& options = framesRead()) {
+  CaptureStreamReader reader(memorySource(data, size), options);
   ReadSummary summary;
   unsigned checksum = 0;
   while (reader.nextGroup()) {
@@ -29,8 +41,9 @@ inline ReadSummary readEverything(const std::uint8_t* data, std::size_t size) {
     }
   }
   summary.stop = reader.stop();
+  summary.message = reader.stopMessage();
   // A reader that stopped without saying why is as broken as one that crashed.
-  if (summary.stop == ReadStop::None || reader.stopMessage().empty()) std::abort();
+  if (summary.stop == ReadStop::None || summary.message.empty()) std::abort();
   if (checksum == 0xFFFFFFFFu) summary.frames = -summary.frames;
   return summary;
 }
