@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Records the same live X scene with vistrel.exe under Wine (into a GIF and
+# into a .vrl) and with byzanz-record (into a GIF), and prints CPU time,
+# output size, frame count and the frames' fidelity side by side. The scene,
+# on a private Xvfb display with openbox, is 10 s of typing into one xterm
+# and of text scrolling in another, replayed from one schedule for every run;
+# a first run without a recorder takes the reference screenshots. vistrel
+# records at maxfps 10 (a frame on the first 30 ms tick at least 100 ms after
+# the last); byzanz-record has no frame-rate option (its --delay is the wait
+# before it starts), so it takes the rectangle as the screen changes and its
+# frame delays show what rate that came to.
+#
+# usage: bench/recorder/compare_with_byzanz.sh [WINDOWS_BUILD_DIR [KEEP_DIR]]
+#   WINDOWS_BUILD_DIR defaults to $VISTREL_BUILD_ROOT/windows, or build/windows;
+#   KEEP_DIR, when given, receives the recordings and reference screenshots.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(realpath -m "${1:-${VISTREL_BUILD_ROOT:-$root/build}/windows}")
+keep=()
+[ -n "${2:-}" ] && keep=(--keep "$(realpath -m "$2")")
+for program in app/vistrel.exe tests/app/e2e/vistrel_e2e_driver.exe; do
+  [ -f "$build/$program" ] || { echo "compare_with_byzanz: build $build/$program first (scripts/build windows)" >&2; exit 1; }
+done
+for tool in Xvfb openbox xterm xdotool import wine wineserver byzanz-record; do
+  command -v "$tool" >/dev/null || { echo "compare_with_byzanz: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
+done
+source "$root/scripts/wine-env.sh"
+prepare_wine "$build"
+
+work=$(mktemp -d)
+display_pid=
+openbox_pid=
+server_started=false
+cleanup() {
+  $server_started && wineserver -k 2>/dev/null || true
+  [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
+  [ -n "$display_pid" ] && kill "$display_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private display; -displayfd picks a free number.
+Xvfb -displayfd 3 -screen 0 1024x640x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+display_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")"
+xsetroot -solid '#3a6ea5'
+openbox >/dev/null 2>&1 &
+openbox_pid=$!
+start_wineserver
+server_started=true
+
+/usr/bin/python3 "$root/bench/recorder/record_scene.py" "$build" --display-pid "$display_pid" "${keep[@]}"
