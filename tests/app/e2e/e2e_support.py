@@ -252,6 +252,11 @@ class Scene:
     def show(self, picture):
         self.driver.call("post", self.window, WM_APP, picture, 0)
 
+    def noise(self, size):
+        """Lays a size x size square of noise, new with every picture, over
+        the top-left corner (0 removes it)."""
+        self.driver.call("post", self.window, WM_APP + 1, size, 0)
+
     def close(self):
         if self.process.poll() is None:
             self.process.kill()

@@ -31,6 +31,7 @@ class GifFile:
     height: int
     repeat_value: Optional[int]  # None when there is no NETSCAPE2.0 block
     frames: List[GifFrame]
+    complete: bool = True  # False when a partial read met the end of the data before the trailer
 
 
 class GifFormatError(Exception):
@@ -91,7 +92,9 @@ def _lzw_decode(minimum_code_size, data, pixel_count):
     return bytes(output)
 
 
-def read_gif(path):
+def read_gif(path, partial=False):
+    """The file's frames. With partial, a file cut short answers the frames
+    that are whole before the cut (and complete False) instead of failing."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:6] not in (b"GIF89a", b"GIF87a"):
@@ -111,11 +114,18 @@ def read_gif(path):
     disposal = 0
     transparent = None
     canvas = Image.new("RGB", (width, height), (0, 0, 0))
+    complete = True
     while True:
         if position >= len(data):
+            if partial:
+                complete = False
+                break
             raise GifFormatError("no trailer")
         introducer = data[position]
         if introducer == 0x3B:
+            break
+        if partial and not _whole_block_at(data, position):
+            complete = False
             break
         if introducer == 0x21:
             label = data[position + 1]
@@ -155,7 +165,23 @@ def read_gif(path):
         elif disposal == 3:
             canvas = before
         delay, disposal, transparent = 0, 0, None
-    return GifFile(data[:6], width, height, repeat_value, frames)
+    return GifFile(data[:6], width, height, repeat_value, frames, complete)
+
+
+def _whole_block_at(data, position):
+    """Whether the extension or image block at position ends inside data."""
+    try:
+        if data[position] == 0x21:
+            _, end = _sub_blocks(data, position + 2)
+        else:
+            packed = data[position + 9]
+            position += 10
+            if packed & 0x80:
+                position += 3 * (1 << ((packed & 7) + 1))
+            _, end = _sub_blocks(data, position + 1)
+    except IndexError:
+        return False
+    return end <= len(data)
 
 
 def _paint(canvas, frame):

@@ -7,11 +7,16 @@
 //   vistrel_e2e_scene LEFT TOP WIDTH HEIGHT PERIOD_MS [CLICK_LOG]
 //
 // PERIOD_MS 0 keeps picture 0 until told otherwise. A posted WM_APP with
-// wParam k shows picture k and stops the timer.
+// wParam k shows picture k and stops the timer. A posted WM_APP + 1 with
+// wParam n lays a square of n x n pixels of noise over the top-left corner,
+// drawn anew for every picture (n 0 removes it): content that does not
+// compress, for filling a disk quickly.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -29,6 +34,7 @@ constexpr COLORREF background = RGB(16, 24, 64);
 
 int picture = 0;
 int period = 0;
+int noiseSize = 0;
 const char* clickLog = nullptr;
 
 int cellColourIndex(int cell, int k) {
@@ -57,6 +63,28 @@ void paintPicture(HDC dc, int width, int height) {
   }
 }
 
+// Pseudo-random pixels that follow from the picture number alone.
+void paintNoise(HDC dc) {
+  if (noiseSize <= 0) return;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(noiseSize) * static_cast<std::size_t>(noiseSize));
+  std::uint32_t state = 2463534242u ^ static_cast<std::uint32_t>(picture) * 2654435761u;
+  for (std::uint32_t& pixel : pixels) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    pixel = state & 0xFFFFFFu;
+  }
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = noiseSize;
+  info.bmiHeader.biHeight = -noiseSize;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(noiseSize), static_cast<DWORD>(noiseSize), 0, 0, 0,
+                    static_cast<UINT>(noiseSize), pixels.data(), &info, DIB_RGB_COLORS);
+}
+
 void logPress(const char* button, LPARAM position) {
   if (clickLog == nullptr) return;
   if (FILE* log = std::fopen(clickLog, "a")) {
@@ -78,6 +106,7 @@ LRESULT CALLBACK sceneProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
       HGDIOBJ old = SelectObject(memory, bitmap);
       paintPicture(memory, client.right, client.bottom);
+      paintNoise(memory);
       BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
       SelectObject(memory, old);
       DeleteObject(bitmap);
@@ -94,6 +123,10 @@ LRESULT CALLBACK sceneProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_APP:
       KillTimer(window, 1);
       picture = static_cast<int>(wParam);
+      InvalidateRect(window, nullptr, FALSE);
+      return 0;
+    case WM_APP + 1:
+      noiseSize = static_cast<int>(wParam);
       InvalidateRect(window, nullptr, FALSE);
       return 0;
     case WM_LBUTTONDOWN:

@@ -1,0 +1,205 @@
+"""Recordings that cannot start, that run out of disk, and that stop by
+themselves: what the user is told, what the title shows and what is left
+on disk."""
+
+import os
+import re
+import subprocess
+import time
+import unittest
+
+from PIL import ImageChops, ImageStat
+
+from e2e_support import (AUTO_STOP, PANEL_AUTO_STOP, PANEL_STOP_SECONDS, RECORD, STOP, STOPPED_TITLE, RecorderCase,
+                         convert, read_settings, stream_pixels_to_image, wait_until, wine_path, window_settings)
+from gif_decoding import read_gif
+from stream_decoding import read_stream
+
+FRAME_INTERVAL_MS = 120  # maxfps 10 on a 30 ms timer: a frame every fourth tick
+IDOK = 1
+
+
+def recorder_settings(last_file, **values):
+    """Window settings whose last file decides the type the save dialog offers
+    first (it gives a typed name that type's extension when it has another)."""
+    return window_settings(120, 100, 420, 330, lastfn=wine_path(last_file), **values)
+
+
+class FailureCase(RecorderCase):
+
+    def mount_tmpfs(self, directory, options):
+        """Mounts a tmpfs of its own on directory, or skips the case where
+        this machine does not allow it."""
+        os.makedirs(directory)
+        result = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", directory], capture_output=True,
+                                text=True)
+        if result.returncode != 0:
+            self.skipTest("cannot mount a tmpfs: " + (result.stderr.strip() or "mount failed"))
+        # Lazily, in case a Wine process still holds a file there.
+        self.addCleanup(subprocess.run, ["umount", "-l", directory], capture_output=True)
+
+    def message(self, recorder):
+        """Waits for the "Vistrel" message box and answers what it says."""
+        box = wait_until(recorder.message_box, "the message box")
+        return box, self.driver.call("statics", box)
+
+    def dismiss(self, recorder, box):
+        self.driver.call("post", box, 0x0111, IDOK, 0)
+        wait_until(lambda: not recorder.message_box(), "the message box to close")
+
+    def last_file(self, recorder):
+        return dict(read_settings(recorder.settings_path)).get("lastfn")
+
+
+class StartFailureTest(FailureCase):
+
+    def test_a_folder_the_file_cannot_be_created_in_is_reported_and_nothing_starts(self):
+        folder = self.path("read-only")
+        self.mount_tmpfs(folder, "ro,size=64k")
+        for name in ("clip.gif", "clip.vrl"):
+            with self.subTest(name=name):
+                path = os.path.join(folder, name)
+                recorder = self.recorder(recorder_settings(path))
+                recorder.record(path)
+                box, text = self.message(recorder)
+                self.assertIn('"%s"' % wine_path(path), text)
+                self.assertIn("could not open", text)
+                self.assertEqual(recorder.title(), STOPPED_TITLE)
+                self.dismiss(recorder, box)
+                self.assertEqual(recorder.title(), STOPPED_TITLE)
+                self.assertEqual(recorder.text(RECORD), "Record...")
+                self.assertFalse(recorder.state(STOP)["enabled"], "Stop is enabled")
+                self.assertEqual(os.listdir(folder), [])
+                recorder.quit()
+
+    def test_a_name_of_another_type_is_reported_and_nothing_is_written(self):
+        for name in ("notes.txt", "clip.gif.txt"):
+            with self.subTest(name=name):
+                recorder = self.recorder(recorder_settings(self.path("last.gif")))
+                path = self.path(name)
+                recorder.record(path)
+                chosen = wait_until(lambda: self.last_file(recorder) != wine_path(self.path("last.gif")) and
+                                    self.last_file(recorder), "the chosen name in the settings file")
+                if chosen != wine_path(path):
+                    # Wine's save dialog gives a name the extension of the
+                    # type it offers when the name has another, so the
+                    # recorder never sees this one: the recording goes to
+                    # the longer name, and the typed name stays unwritten.
+                    self.assertEqual(chosen, wine_path(path) + ".gif")
+                    recorder.wait_title(lambda t: t.startswith(name + ".gif - Vistrel"), "the recording to begin")
+                    recorder.stop()
+                    self.assertFalse(os.path.exists(path))
+                    recorder.quit()
+                    self.skipTest("the save dialog turned %s into %s.gif" % (name, name))
+                box, text = self.message(recorder)
+                self.assertIn('"%s"' % wine_path(path), text)
+                self.assertIn("neither in .gif nor in .vrl", text)
+                self.assertEqual(recorder.title(), STOPPED_TITLE)
+                self.dismiss(recorder, box)
+                self.assertEqual(recorder.title(), STOPPED_TITLE)
+                self.assertFalse(os.path.exists(path))
+                recorder.quit()
+
+
+class RunningFailureTest(FailureCase):
+
+    def record_until_full(self, name, free_bytes, noise_size=0):
+        """Records the ever-changing scene (with a square of noise of that
+        size) into name on a disk with free_bytes left and waits until the
+        recording stops by itself; answers the file's path, the capture
+        rectangle and what the message box said."""
+        folder = self.path("small-disk")
+        self.mount_tmpfs(folder, "size=2m")
+        filler = os.path.join(folder, "filler")
+        with open(filler, "wb") as f:
+            f.write(b"\0" * (os.statvfs(folder).f_bavail * os.statvfs(folder).f_frsize - free_bytes))
+        path = os.path.join(folder, name)
+        recorder = self.recorder(recorder_settings(path, maxfps=50))
+        capture = recorder.capture_rect()
+        self.scene(capture, period_ms=40).noise(noise_size)
+        recorder.start_recording(path)
+        recorder.wait_title(lambda t: t == STOPPED_TITLE, "the recording to stop by itself")
+        box, text = self.message(recorder)
+        self.dismiss(recorder, box)
+        self.assertLessEqual(os.path.getsize(path), free_bytes)
+        return path, capture, text
+
+    def test_a_full_disk_stops_a_stream_recording_and_the_file_reads_to_its_last_whole_group(self):
+        # The stream is written in buffers of 512 KiB: the first fits, the
+        # second does not. The noise makes groups of a hundred KiB or two.
+        path, capture, text = self.record_until_full("full.vrl", 640 * 1024, noise_size=64)
+        width, height = capture[2] - capture[0], capture[3] - capture[1]
+        self.assertIn('stopped recording into "%s"' % wine_path(path), text)
+        self.assertIn("the disk is full", text)
+        self.assertIn("can be read up to its last complete group", text)
+
+        stream = read_stream(path)
+        self.assertGreaterEqual(len(stream.group_sizes), 1, "not one group reached the disk")
+        self.assertEqual(stream.group_sizes, [20] * len(stream.group_sizes))
+
+        result = convert("--info", wine_path(path))
+        info = dict(re.findall(r"^(\w+): (.*?)\r?$", result.stdout, re.MULTILINE))
+        self.assertEqual(int(info["groups"]), len(stream.group_sizes), result.stdout)
+        self.assertEqual(int(info["frames"]), len(stream.frames))
+        self.assertEqual((result.returncode, info["damage"] == "none"), (0, True) if stream.complete else (1, False),
+                         result.stdout)
+
+        gif_path = self.path("full.gif")
+        result = convert(wine_path(path), wine_path(gif_path))
+        if not stream.complete:
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("%d whole frames written" % len(stream.frames), result.stderr)
+        # Every frame up to the cut went into the GIF; the noise costs it
+        # exact colours, so its last picture is only close to the stream's.
+        gif = read_gif(gif_path)
+        stream_ms = sum(frame.delay for frame in stream.frames)
+        gif_ms = sum(frame.delay_cs * 10 for frame in gif.frames)
+        self.assertAlmostEqual(gif_ms, stream_ms, delta=10 * len(gif.frames) + 2 * FRAME_INTERVAL_MS)
+        last = stream_pixels_to_image(stream.frames[-1].pixels, width, height)
+        difference = ImageStat.Stat(ImageChops.difference(gif.frames[-1].canvas, last)).mean
+        self.assertLess(max(difference), 8, difference)
+
+    def test_a_full_disk_stops_a_gif_recording_and_the_frames_before_it_are_whole(self):
+        path, capture, text = self.record_until_full("full.gif", 24 * 1024)
+        self.assertIn('stopped recording into "%s"' % wine_path(path), text)
+        self.assertIn("disk may be full", text)
+        self.assertIn("incomplete", text)
+        gif = read_gif(path, partial=True)
+        self.assertEqual((gif.width, gif.height), (capture[2] - capture[0], capture[3] - capture[1]))
+        self.assertGreaterEqual(len(gif.frames), 2, "hardly a frame reached the disk")
+        self.assertFalse(gif.complete, "the GIF has a trailer on a full disk")
+
+
+class AutoStopTest(FailureCase):
+
+    def test_the_recording_stops_by_itself_once_the_set_time_is_recorded(self):
+        # One through the options panel, one through the settings file.
+        cases = (("auto.vrl", 2000, {PANEL_AUTO_STOP: True, PANEL_STOP_SECONDS: "2"}, {}),
+                 ("auto.gif", 1500, None, {"prefs": AUTO_STOP, "stopafter": 1500}))
+        for name, stop_ms, panel, settings in cases:
+            with self.subTest(name=name):
+                if getattr(self, "scene_under_test", None):
+                    self.scene_under_test.close()
+                path = self.path(name)
+                recorder = self.recorder(recorder_settings(path, **settings))
+                self.scene_under_test = self.scene(recorder.capture_rect(), period_ms=300)
+                recorder.start_recording(path, panel)
+                began = time.monotonic()
+                recorder.wait_title(lambda t: t == STOPPED_TITLE, "the recording to stop by itself")
+                wall_ms = (time.monotonic() - began) * 1000
+                self.assertGreaterEqual(wall_ms, stop_ms - 200)
+                self.assertFalse(recorder.message_box(), "a message came with the stop")
+                if name.endswith(".vrl"):
+                    # The stop comes on the first frame past the time.
+                    total_ms = sum(frame.delay for frame in read_stream(path).frames)
+                    self.assertGreater(total_ms, stop_ms)
+                    self.assertLessEqual(total_ms, stop_ms + FRAME_INTERVAL_MS + 150)
+                else:
+                    # A GIF does not count the time before its first frame.
+                    total_ms = sum(frame.delay_cs * 10 for frame in read_gif(path).frames)
+                    self.assertAlmostEqual(total_ms, stop_ms, delta=FRAME_INTERVAL_MS + 150)
+                recorder.quit()
+
+
+if __name__ == "__main__":
+    unittest.main()
