@@ -6,12 +6,28 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <vector>
 
 #ifndef _WIN32
 #include <unistd.h>
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VISTREL_MEASURES_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VISTREL_MEASURES_HEAP 1
+#endif
+#endif
+#if !defined(VISTREL_MEASURES_HEAP) && defined(__linux__)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#define VISTREL_LIMITS_ADDRESS_SPACE 1
 #endif
 
 #include "capture_stream/capture_stream_writer.h"
@@ -236,6 +252,319 @@ TEST(CaptureStreamReader, DamagedPayloadsAndTracksAreCorrupt) {
   const Outcome outcome = readAll(flipped);
   EXPECT_EQ(outcome.stop, ReadStop::Corrupt) << outcome.message;
   EXPECT_EQ(outcome.frames, 0);
+}
+
+// One group's bytes: its header, a delay of 33 ms per frame and the payload.
+std::vector<unsigned char> groupFile(int width, int height, int tileWidth, int tileHeight, int frames,
+                                     std::uint32_t declared, const std::vector<unsigned char>& payload) {
+  std::vector<unsigned char> bytes(GroupHeaderFixedBytes + 4 * static_cast<std::size_t>(frames));
+  const std::uint32_t fields[] = {GroupMagic,
+                                  16,
+                                  static_cast<std::uint32_t>(width),
+                                  static_cast<std::uint32_t>(height),
+                                  static_cast<std::uint32_t>(tileWidth),
+                                  static_cast<std::uint32_t>(tileHeight),
+                                  static_cast<std::uint32_t>(frames),
+                                  static_cast<std::uint32_t>(payload.size()),
+                                  declared};
+  for (int i = 0; i < 9; ++i) putWord(bytes, 4 * static_cast<std::size_t>(i), fields[i]);
+  for (int f = 0; f < frames; ++f) putWord(bytes, GroupHeaderFixedBytes + 4 * static_cast<std::size_t>(f), 33);
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  return bytes;
+}
+
+// A payload of the given bytes ended the way the writer ends one, with a
+// sync flush.
+std::vector<unsigned char> deflated(const std::vector<unsigned char>& data) {
+  z_stream stream{};
+  deflateInit2(&stream, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+  std::vector<unsigned char> out(deflateBound(&stream, static_cast<uLong>(data.size())) + 64);
+  stream.next_in = const_cast<Bytef*>(data.data());
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_SYNC_FLUSH);
+  out.resize(out.size() - stream.avail_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// A payload of count zero bytes, sync flushed, cheaply made: zeros are
+// compressed a mebibyte at a time, each piece ended by a full flush, so that
+// every piece after the first compresses to the same bytes.
+std::vector<unsigned char> zerosPayload(std::uint64_t count) {
+  constexpr std::uint64_t piece = 1 << 20;
+  const std::vector<unsigned char> zeros(piece, 0);
+  z_stream stream{};
+  deflateInit2(&stream, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+  std::vector<unsigned char> out(deflateBound(&stream, piece) + 64);
+  const auto compress = [&](std::uint64_t length, int flush) {
+    stream.next_in = const_cast<Bytef*>(zeros.data());
+    stream.avail_in = static_cast<uInt>(length);
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, flush);
+    return std::vector<unsigned char>(out.begin(), out.end() - stream.avail_out);
+  };
+  std::vector<unsigned char> payload;
+  const std::uint64_t pieces = count / piece;
+  if (pieces > 0) payload = compress(piece, Z_FULL_FLUSH);
+  if (pieces > 1) {
+    const std::vector<unsigned char> repeated = compress(piece, Z_FULL_FLUSH);
+    payload.reserve(payload.size() + repeated.size() * (pieces - 1) + 1024);
+    for (std::uint64_t i = 1; i < pieces; ++i) payload.insert(payload.end(), repeated.begin(), repeated.end());
+  }
+  const std::vector<unsigned char> tail = compress(count % piece, Z_SYNC_FLUSH);
+  payload.insert(payload.end(), tail.begin(), tail.end());
+  deflateEnd(&stream);
+  return payload;
+}
+
+// Whether inflating payload to declared bytes takes its every byte while
+// zlib still owes more output.
+bool owesOutputAfterLastByte(const std::vector<unsigned char>& payload, std::size_t declared) {
+  z_stream stream{};
+  inflateInit2(&stream, 15);
+  std::vector<unsigned char> out(declared + 16);
+  stream.next_in = const_cast<Bytef*>(payload.data());
+  stream.avail_in = static_cast<uInt>(payload.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(declared);
+  int result = inflate(&stream, Z_NO_FLUSH);
+  const bool allTaken = stream.total_out == declared && stream.avail_in == 0 && result == Z_OK;
+  stream.avail_out = 16;
+  result = inflate(&stream, Z_NO_FLUSH);
+  const bool owes = stream.total_out > declared;
+  inflateEnd(&stream);
+  return allTaken && owes;
+}
+
+struct BoundedRead {
+  ReadStop stop = ReadStop::None;
+  std::string message;  // empty where the read ran in a child process
+  bool measured = false;
+};
+
+#if defined(VISTREL_MEASURES_HEAP)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                         void (*)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+std::atomic<std::size_t> peakAllocatedBytes{0};
+void notePeak(const volatile void*, std::size_t) {
+  const std::size_t now = __sanitizer_get_current_allocated_bytes();
+  std::size_t peak = peakAllocatedBytes.load();
+  while (now > peak && !peakAllocatedBytes.compare_exchange_weak(peak, now)) {
+  }
+}
+void ignoreFree(const volatile void*) {}
+#endif
+
+// Reads every group and frame of bytes as if memory ran out once the reader
+// held more than budget bytes: under AddressSanitizer the heap's peak is
+// measured, on Linux the read runs in a child whose address space may grow
+// by no more than budget. Elsewhere the read is simply done. A read over the
+// budget answers OutOfMemory.
+BoundedRead readWithin(const std::vector<unsigned char>& bytes, const ReadOptions& options, std::size_t budget) {
+  BoundedRead bounded;
+  const auto read = [&]() {
+    CaptureStreamReader reader(memorySource(bytes.data(), bytes.size()), options);
+    while (reader.nextGroup()) {
+      while (reader.nextFrame() != nullptr) {
+      }
+    }
+    bounded.stop = reader.stop();
+    bounded.message = reader.stopMessage();
+  };
+#if defined(VISTREL_MEASURES_HEAP)
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(notePeak, ignoreFree) != 0;
+  const std::size_t before = __sanitizer_get_current_allocated_bytes();
+  peakAllocatedBytes = before;
+  read();
+  bounded.measured = installed;
+  if (installed && peakAllocatedBytes.load() - before > budget) {
+    bounded.message += " (the reader held " + std::to_string(peakAllocatedBytes.load() - before) + " bytes)";
+    bounded.stop = ReadStop::OutOfMemory;
+  }
+#elif defined(VISTREL_LIMITS_ADDRESS_SPACE)
+  std::size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + budget;
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit space{limit, limit};
+    setrlimit(RLIMIT_AS, &space);
+    read();
+    _exit(static_cast<int>(bounded.stop));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  // A child killed by running out of memory outside the reader counts as
+  // running out all the same.
+  bounded.stop = WIFEXITED(status) ? static_cast<ReadStop>(WEXITSTATUS(status)) : ReadStop::OutOfMemory;
+  bounded.measured = true;
+#else
+  (void)budget;
+  read();
+#endif
+  return bounded;
+}
+
+constexpr std::size_t MiB = 1 << 20;
+
+ReadOptions groupsOnly() {
+  ReadOptions options;
+  options.frames = false;
+  return options;
+}
+
+// Refused from the header alone: a payload that cannot inflate shows that
+// nothing was inflated. Checking groups alone has no bitmap to fill.
+TEST(CaptureStreamReaderLimits, FramesAboveTheBitmapLimitAreRefusedBeforeInflating) {
+  struct Case {
+    int width, height, tileWidth, tileHeight;
+    std::int64_t limit;
+    ReadStop stop;
+    const char* message;
+  };
+  const Case cases[] = {
+      {32768, 32767, 1, 1, MaxBitmapBytes, ReadStop::TooLarge,
+       "group 0 at offset 0: frames of 32768 x 32767 pixels exceed the 1 GiB limit"},
+      {16385, 16384, 128, 16, MaxBitmapBytes, ReadStop::TooLarge,
+       "group 0 at offset 0: frames of 16385 x 16384 pixels exceed the 1 GiB limit"},
+      {16384, 16384, 128, 16, MaxBitmapBytes, ReadStop::Corrupt, "its payload does not inflate"},
+      {4097, 4096, 64, 64, 64 * MiB, ReadStop::TooLarge, "frames of 4097 x 4096 pixels exceed the 64 MiB limit"},
+      {1000, 1000, 16, 16, 3999999, ReadStop::TooLarge, "frames of 1000 x 1000 pixels exceed the 3999999 bytes limit"},
+      {1000, 1000, 16, 16, 4000000, ReadStop::Corrupt, "its payload does not inflate"},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t frameBytes = static_cast<std::uint32_t>(2LL * c.width * c.height);
+    const std::vector<unsigned char> garbage(frameBytes / MaxInflateRatio + 1, 0xFF);
+    const std::vector<unsigned char> bytes =
+        groupFile(c.width, c.height, c.tileWidth, c.tileHeight, 1, frameBytes, garbage);
+    ReadOptions options;
+    options.maxFrameBitmapBytes = c.limit;
+    // Room for the payload and the first block of inflated data.
+    const BoundedRead frames = readWithin(bytes, options, bytes.size() + 2 * MiB);
+    EXPECT_EQ(frames.stop, c.stop) << c.width << " x " << c.height << ": " << frames.message;
+    if (!frames.message.empty()) {
+      EXPECT_NE(frames.message.find(c.message), std::string::npos) << frames.message;
+    }
+    const Outcome groups = [&] {
+      CaptureStreamReader reader(memorySource(bytes.data(), bytes.size()), groupsOnly());
+      EXPECT_FALSE(reader.nextGroup());
+      return Outcome{0, 0, reader.stop(), reader.stopMessage()};
+    }();
+    EXPECT_EQ(groups.stop, ReadStop::Corrupt) << groups.message;
+  }
+}
+
+// A tile per pixel of the largest frames a group may declare, all zero: the
+// file is two megabytes, its data two gibibytes and its tiles a billion.
+// Checked without frames, it is walked as it inflates and never held.
+TEST(CaptureStreamReaderLimits, HostileGeometryIsCheckedWithoutHoldingItsData) {
+  const std::uint32_t frameBytes = 2u * 32768u * 32767u;
+  const std::vector<unsigned char> bytes = groupFile(32768, 32767, 1, 1, 1, frameBytes, zerosPayload(frameBytes));
+  ASSERT_LT(bytes.size(), 3 * MiB);
+  const BoundedRead groups = readWithin(bytes, groupsOnly(), bytes.size() + 4 * MiB);
+  EXPECT_EQ(groups.stop, ReadStop::End) << groups.message;
+
+  const BoundedRead frames = readWithin(bytes, ReadOptions{}, bytes.size() + MiB);
+  EXPECT_EQ(frames.stop, ReadStop::TooLarge) << frames.message;
+  if (!frames.message.empty()) {
+    EXPECT_NE(frames.message.find("frames of 32768 x 32767 pixels exceed the 1 GiB limit"), std::string::npos)
+        << frames.message;
+  }
+}
+
+// Memory follows what the payload really yields: a header may declare the
+// most that its compressed size allows, but a payload that gives one
+// mebibyte before running dry costs about that, whatever the tile count.
+TEST(CaptureStreamReaderLimits, DataIsHeldOnlyAsFarAsThePayloadReallyInflates) {
+  const int side = 8192;
+  const std::uint32_t frameBytes = 2u * side * side;
+  const std::uint32_t declared = 2 * frameBytes + static_cast<std::uint32_t>(side) * side;
+  std::vector<unsigned char> payload = zerosPayload(MiB);
+  // Empty stored blocks, which yield nothing, fill it out to a size that
+  // could inflate to what is declared.
+  const unsigned char emptyBlock[] = {0x00, 0x00, 0x00, 0xFF, 0xFF};
+  while (payload.size() * MaxInflateRatio < declared) payload.insert(payload.end(), emptyBlock, emptyBlock + 5);
+  const std::vector<unsigned char> bytes = groupFile(side, side, 1, 1, 2, declared, payload);
+  for (const ReadOptions& options : {ReadOptions{}, groupsOnly()}) {
+    const BoundedRead read = readWithin(bytes, options, bytes.size() + 8 * MiB);
+    EXPECT_EQ(read.stop, ReadStop::Corrupt) << read.message;
+    if (!read.message.empty()) {
+      EXPECT_NE(
+          read.message.find("its payload inflates to 1048576 of the " + std::to_string(declared) + " bytes declared"),
+          std::string::npos)
+          << read.message;
+    }
+  }
+}
+
+// A one-frame group of 1 x 1 tiles that reads: the reader holds its data and
+// its frame, each one frame of stored pixels, and little more.
+TEST(CaptureStreamReaderLimits, OneFrameOfTinyTilesTakesNoMoreThanItsFrames) {
+  const int side = 4096;
+  const std::uint32_t frameBytes = 2u * side * side;
+  const std::vector<unsigned char> bytes = groupFile(side, side, 1, 1, 1, frameBytes, zerosPayload(frameBytes));
+  const BoundedRead read = readWithin(bytes, ReadOptions{}, bytes.size() + 2 * frameBytes + 4 * MiB);
+  EXPECT_EQ(read.stop, ReadStop::End) << read.message;
+}
+
+// Bytes beyond the declared size are damage even when zlib has taken the
+// payload's last byte by the time it gives the declared size, and holds the
+// rest back: the reader must ask for more output, not only look at the input.
+TEST(CaptureStreamReaderLimits, OutputOwedBeyondTheDeclaredSizeIsCorrupt) {
+  struct Case {
+    const char* what;
+    int width, height, tileWidth, tileHeight, frames;
+    int excess;
+  };
+  const Case cases[] = {
+      {"three frames of 1 x 1 tiles", 8, 4, 1, 1, 3, 1},
+      {"three frames of 3 x 2 tiles", 8, 4, 3, 2, 3, 5},
+      {"one frame", 8, 4, 3, 2, 1, 3},
+      {"one frame of one tile", 70, 20, 128, 16, 1, 100},
+  };
+  for (const Case& c : cases) {
+    const TileGrid grid = TileGrid::of(c.width, c.height, c.tileWidth, c.tileHeight);
+    // All zero: every tile changes in every frame, each time after a run byte of 0.
+    const std::size_t length = static_cast<std::size_t>(c.frames) * 2 * c.width * c.height +
+                               static_cast<std::size_t>(c.frames - 1) * grid.tileCount();
+    const std::vector<unsigned char> whole = deflated(std::vector<unsigned char>(length + c.excess, 0));
+    // Cut the flush marker and as many bytes more as it takes for zlib to
+    // have taken the last one before it gives the declared bytes.
+    std::vector<unsigned char> payload;
+    for (std::size_t cut = 4; cut < 16 && payload.empty(); ++cut) {
+      const std::vector<unsigned char> shorter(whole.begin(), whole.end() - static_cast<long>(cut));
+      if (owesOutputAfterLastByte(shorter, length)) payload = shorter;
+    }
+    ASSERT_FALSE(payload.empty()) << c.what;
+    const std::vector<unsigned char> bytes =
+        groupFile(c.width, c.height, c.tileWidth, c.tileHeight, c.frames, static_cast<std::uint32_t>(length), payload);
+    const std::string expected = "its payload holds more than the " + std::to_string(length) + " bytes declared";
+    for (const ReadOptions& options : {ReadOptions{}, groupsOnly()}) {
+      CaptureStreamReader reader(memorySource(bytes.data(), bytes.size()), options);
+      EXPECT_FALSE(reader.nextGroup()) << c.what;
+      EXPECT_EQ(reader.stop(), ReadStop::Corrupt) << c.what << ": " << reader.stopMessage();
+      EXPECT_NE(reader.stopMessage().find(expected), std::string::npos) << c.what << ": " << reader.stopMessage();
+    }
+  }
+
+  // A whole payload under a declared size one byte short: zlib gives the
+  // last byte only when asked again.
+  const std::vector<unsigned char> data(3 * 64 + 2 * 32, 0);
+  const std::vector<unsigned char> bytes =
+      groupFile(8, 4, 1, 1, 3, static_cast<std::uint32_t>(data.size() - 1), deflated(data));
+  for (const ReadOptions& options : {ReadOptions{}, groupsOnly()}) {
+    CaptureStreamReader reader(memorySource(bytes.data(), bytes.size()), options);
+    EXPECT_FALSE(reader.nextGroup());
+    EXPECT_EQ(reader.stop(), ReadStop::Corrupt) << reader.stopMessage();
+    EXPECT_NE(reader.stopMessage().find("its payload holds more than the 255 bytes declared"), std::string::npos)
+        << reader.stopMessage();
+  }
+  EXPECT_EQ(readAll(groupFile(8, 4, 1, 1, 3, static_cast<std::uint32_t>(data.size()), deflated(data))).stop,
+            ReadStop::End);
 }
 
 // Each field's top bits are repeated into its low bits, so that black stays

@@ -95,7 +95,8 @@ TEST(CaptureStreamReaderRegressions, HostileFilesAreStoppedByTheCheckMadeForThem
     EXPECT_EQ(frames.frames, 0) << c.file;
     const testing::ReadSummary groups = testing::readEverything(bytes.data(), bytes.size(), testing::groupsChecked());
     EXPECT_EQ(groups.stop, c.groupsStop) << c.file << " (groups only): " << groups.message;
-    EXPECT_NE(groups.message.find(c.groupsMessage), std::string::npos) << c.file << " (groups only): " << groups.message;
+    EXPECT_NE(groups.message.find(c.groupsMessage), std::string::npos)
+        << c.file << " (groups only): " << groups.message;
     EXPECT_EQ(groups.groups, 0) << c.file;
   }
 }
