@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -176,6 +178,114 @@ TEST_F(ConvertVrlTest, BadInputFailsWithOneMessage) {
     EXPECT_NE(run.status, 0) << c.arguments;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << ":\n" << run.output;
     EXPECT_EQ(messagesIn(run.output), 1) << c.arguments << ":\n" << run.output;
+  }
+}
+
+bool exists(const std::string& path) { return std::filesystem::exists(std::filesystem::u8path(path)); }
+
+// The frames of a .vrl as the reader gives them, and how it stops.
+struct StreamContents {
+  int frames = 0;
+  ReadStop stop = ReadStop::None;
+};
+
+StreamContents readStream(const std::string& path) {
+  StreamContents contents;
+  auto reader = CaptureStreamReader::open(path);
+  while (reader->nextGroup()) {
+    while (reader->nextFrame() != nullptr) ++contents.frames;
+  }
+  contents.stop = reader->stop();
+  return contents;
+}
+
+// A header of 32768 x 32767 frames of 1 x 1 tiles, whose two-megabyte
+// payload the file does not hold: the frame size alone must refuse it,
+// before any output exists.
+TEST_F(ConvertVrlTest, FramesOverTheBitmapLimitAreRefusedBeforeAnyOutputExists) {
+  const std::uint32_t frameBytes = 2u * 32768u * 32767u;
+  const std::uint32_t header[] = {0x5A3D7E29, 16, 32768, 32767, 1, 1, 1, frameBytes / 1032 + 1, frameBytes, 33};
+  std::vector<unsigned char> bytes(sizeof header + 64, 0);
+  std::memcpy(bytes.data(), header, sizeof header);
+  const std::string huge = testing::temporaryPath("huge.vrl");
+  writeBytes(huge, bytes);
+  for (const char* name : {"huge.gif", "huge-again.vrl"}) {
+    const std::string output = testing::temporaryPath(name);
+    std::filesystem::remove(output);
+    const ToolRun run = runTool("\"" + huge + "\" \"" + output + "\"");
+    EXPECT_EQ(run.status, 1) << name;
+    EXPECT_NE(run.output.find("huge.vrl: group 0 at offset 0: frames of 32768 x 32767 pixels exceed the 1 GiB limit"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(messagesIn(run.output), 1) << run.output;
+    EXPECT_FALSE(exists(output)) << name;
+  }
+  // --info rebuilds no frame, so only the missing payload stops it.
+  const ToolRun info = runTool("--info \"" + huge + "\"");
+  EXPECT_EQ(info.status, 1);
+  EXPECT_NE(info.output.find("the file ends inside group 0"), std::string::npos) << info.output;
+}
+
+// An output that would hold no frame is removed, and the message says so.
+TEST_F(ConvertVrlTest, ConversionThatGetsNoFrameRemovesItsOutput) {
+  const std::string shortRaw = testing::temporaryPath("shorter-than-a-frame.raw");
+  writeBytes(shortRaw, std::vector<unsigned char>(Width * Height * 4 - 1, 0x41));
+  struct Case {
+    const char* output;
+    std::string input;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"none.gif", "\"" + shortRaw + "\"", "ends inside frame 1"},
+      {"none.vrl", "\"" + shortRaw + "\"", "ends inside frame 1"},
+      {"empty.gif", "- < /dev/null", "standard input holds no frame"},
+      {"empty.vrl", "- < /dev/null", "standard input holds no frame"},
+  };
+  for (const Case& c : cases) {
+    const std::string output = testing::temporaryPath(c.output);
+    // Left over from an earlier run or not, the file the converter made goes.
+    writeBytes(output, {1, 2, 3});
+    const ToolRun converted = runTool("--raw 96x40 --delay 40 " + c.input + " \"" + output + "\"");
+    EXPECT_EQ(converted.status, 1) << c.output << ":\n" << converted.output;
+    EXPECT_NE(converted.output.find(c.message), std::string::npos) << c.output << ":\n" << converted.output;
+    EXPECT_NE(converted.output.find(output + " was removed"), std::string::npos) << converted.output;
+    EXPECT_EQ(messagesIn(converted.output), 1) << converted.output;
+    EXPECT_FALSE(exists(output)) << c.output;
+  }
+}
+
+// Damage inside a later group keeps the frames of every group before it, in
+// a GIF and in a re-encoded stream alike, and the exit status says the input
+// was damaged.
+TEST_F(ConvertVrlTest, DamagedStreamKeepsTheFramesOfItsCompleteGroups) {
+  for (int damaged : {1, 2}) {
+    std::vector<unsigned char> bytes = readBytes(stream);
+    // Inside the payload, past the header and its delays.
+    const std::size_t payload = groupOffset(damaged) + 36 + 4 * 20 + 8;
+    for (std::size_t i = payload; i < payload + 8 && i < bytes.size(); ++i) bytes[i] ^= 0x5A;
+    const std::string broken = testing::temporaryPath("broken-group-" + std::to_string(damaged) + ".vrl");
+    writeBytes(broken, bytes);
+    const int kept = 20 * damaged;
+    const std::string words = std::to_string(kept) + " whole frames written";
+
+    const std::string gif = testing::temporaryPath("partial.gif");
+    const ToolRun toGif = runTool("\"" + broken + "\" \"" + gif + "\"");
+    EXPECT_EQ(toGif.status, 1) << toGif.output;
+    EXPECT_NE(toGif.output.find("group " + std::to_string(damaged)), std::string::npos) << toGif.output;
+    EXPECT_NE(toGif.output.find("corrupt"), std::string::npos) << toGif.output;
+    EXPECT_NE(toGif.output.find(words), std::string::npos) << toGif.output;
+    EXPECT_EQ(messagesIn(toGif.output), 1) << toGif.output;
+    const testing::DecodedGif decoded = testing::decodeGif(gif);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.frames.size(), static_cast<std::size_t>(kept));
+
+    const std::string vrl = testing::temporaryPath("partial.vrl");
+    const ToolRun toVrl = runTool("\"" + broken + "\" \"" + vrl + "\"");
+    EXPECT_EQ(toVrl.status, 1) << toVrl.output;
+    EXPECT_NE(toVrl.output.find(words), std::string::npos) << toVrl.output;
+    const StreamContents written = readStream(vrl);
+    EXPECT_EQ(written.frames, kept);
+    EXPECT_EQ(written.stop, ReadStop::End);
   }
 }
 
