@@ -109,10 +109,10 @@ class PressRingsTest(OverlayCase):
                 # right of and below the hot spot.
                 away_from_cursor = lambda x, y: x < hot_spot[0] or y < hot_spot[1]
                 marked = []
+                # Above the hot spot only the upper half of the rings can be.
+                above = (centre[0] - 14, 0, centre[0] + 14, hot_spot[1])
                 for frame in gif.frames:
-                    near = frame.canvas.crop((centre[0] - 14, 0, centre[0] + 14, centre[1]))
-                    marked.append(differing_box(near, plain.crop((centre[0] - 14, 0, centre[0] + 14, centre[1])))
-                                  is not None)
+                    marked.append(differing_box(frame.canvas.crop(above), plain.crop(above)) is not None)
                     if marked[-1]:
                         self.assert_rings(frame.canvas, plain, centre, away_from_cursor)
                 self.assertEqual(distinct_in_order(marked), [False, True, False, True, False] if mouse_press else [False])

@@ -157,7 +157,9 @@ class PauseTest(PausingCase):
                 self.show_and_wait(30)
                 self.resume(press)
                 self.assertEqual(recorder.text(RECORD), "[pause]")
+                # The recorded time goes on from where the pause left it.
                 shown = recorder.recorded_seconds()
+                self.assertIn(shown, (2, 3))
                 self.hold_until_recorded(shown + 1)
                 self.stop()
 
@@ -167,6 +169,15 @@ class PauseTest(PausingCase):
                 total_ms = sum(frame.delay_cs * 10 for frame in gif.frames)
                 self.assert_total_is_recorded_time(total_ms)
                 recorder.quit()
+
+
+    def test_the_hot_key_does_nothing_with_its_option_off(self):
+        recorder = self.start("no-hot-key.gif", {PANEL_PAUSE_HOTKEY: False})
+        self.press_hot_key()
+        # Time enough for the key to arrive: the recording goes on.
+        self.hold_until_recorded(recorder.recorded_seconds() + 1)
+        self.assertTrue(recorder.title().endswith(" - Vistrel [recording]"), recorder.title())
+        self.stop()
 
 
 class InsertDialogTest(PausingCase):
