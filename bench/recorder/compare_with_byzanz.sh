@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Records the same live X scene with vistrel.exe under Wine (into a GIF and
-# into a .vrl) and with byzanz-record (into a GIF), and prints CPU time,
+# Records the same live X scene with vistrel.exe under Wine (into a GIF, into
+# a GIF with unchanged pixels transparent, as byzanz writes them, and into a
+# .vrl) and with byzanz-record (into a GIF), and prints CPU time,
 # output size, frame count and the frames' fidelity side by side. The scene,
 # on a private Xvfb display with openbox, is 10 s of typing into one xterm
 # and of text scrolling in another, replayed from one schedule for every run;

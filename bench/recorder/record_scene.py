@@ -281,12 +281,12 @@ def main():
     driver_pids = set()
     recorder = None
 
-    def start_recorder(output):
+    def start_recorder(output, prefs=0):
         """The recorder from a folder of its own, its last file set to
         output: Wine's save dialog would add the preferred type's extension
         to a name of the other type."""
         program_folder = tempfile.mkdtemp(dir=folder)
-        settings = e2e_support.window_settings(60, 40, 740, 500, maxfps=FRAMES_PER_SECOND,
+        settings = e2e_support.window_settings(60, 40, 740, 500, maxfps=FRAMES_PER_SECOND, prefs=prefs,
                                                lastfn=e2e_support.wine_path(output))
         return e2e_support.Recorder(driver, program_folder, settings).start()
 
@@ -313,11 +313,16 @@ def main():
         scene.close()
 
         results = []
-        for extension in ("gif", "vrl"):
-            result = Result("vistrel %s (Wine)" % extension.upper())
-            path = os.path.join(output_folder, "vistrel.%s" % extension)
+        # Unchanged pixels made transparent is how byzanz writes its frames too.
+        runs = (("vistrel GIF (Wine)", "vistrel.gif", 0), ("vistrel GIF, transp.", "vistrel-transparent.gif",
+                                                            e2e_support.GIF_TRANSPARENCY),
+                ("vistrel VRL (Wine)", "vistrel.vrl", 0))
+        for label, name, prefs in runs:
+            extension = name.rsplit(".", 1)[1]
+            result = Result(label)
+            path = os.path.join(output_folder, name)
             if recorder is None:
-                recorder = start_recorder(path)
+                recorder = start_recorder(path, prefs)
             scene = Scene(rect, pipe_folder)
             meter = CpuMeter({"recorder": recorder_pids, "wine": other_wine_pids, "x": display_pids})
             recorder.start_recording(path)
@@ -415,7 +420,7 @@ def report(results, rect, seconds, byzanz_startup, byzanz_whole):
     print("%d s of typing and scrolling in two xterms, %d x %d at (%d, %d); vistrel at maxfps %d" %
           (seconds, width, height, rect[0], rect[1], FRAMES_PER_SECOND))
     print()
-    header = "%-19s %8s %6s %6s %6s %6s %6s %9s %6s %11s %14s %14s %5s"
+    header = "%-21s %8s %6s %6s %6s %6s %6s %9s %6s %11s %14s %14s %5s"
     print(header % ("", "recorder", "wine-", "other", "total", "net", "X", "size", "frames", "delay ms",
                     "at 10 moments", "last frame", "same"))
     print(header % ("", "CPU s", "server", "wine", "CPU s", "CPU s", "server", "bytes", "", "min/med/max",
@@ -428,7 +433,7 @@ def report(results, rect, seconds, byzanz_startup, byzanz_whole):
         delays = sorted(r.delays) or [0]
         shares = [d[0] for d in r.moment_differences]
         levels = [d[1] for d in r.moment_differences]
-        print("%-19s %8.2f %6s %6s %6.2f %6.2f %6.2f %9d %6d %11s %6.2f%% %6.3f %6.2f%% %6.3f %5s" % (
+        print("%-21s %8.2f %6s %6s %6.2f %6.2f %6.2f %9d %6d %11s %6.2f%% %6.3f %6.2f%% %6.3f %5s" % (
             r.label, r.cpu["recorder"], "%.2f" % server if is_wine else "-", "%.2f" % other if is_wine else "-",
             total, net, r.cpu["x"], r.size, r.frames, "%d/%d/%d" % (delays[0], delays[len(delays) // 2], delays[-1]),
             100 * sum(shares) / len(shares), sum(levels) / len(levels), 100 * r.last_difference[0],
