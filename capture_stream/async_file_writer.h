@@ -27,7 +27,7 @@ constexpr std::size_t WriteBufferAlignment = 4096;
 // written. A write the system aborts is submitted again at its own offset;
 // one that fails is counted in health() and the bytes after it still land at
 // their own offsets. Completion is observed only by polling the oldest write
-// when no buffer is free, and by waiting in drain(). Single-threaded.
+// when no buffer is free, and by waiting in drain(). Calls must not overlap.
 //
 // On Windows systems outside the NT family (see isNtFamily) the writer has no
 // buffers and every write() is one synchronous write ("direct mode").

@@ -38,7 +38,8 @@ struct SinkHealth {
   bool intact() const { return open && firstFailure.error == WriteError::None && bytesLost == 0; }
 };
 
-// An append-only byte sink. Single-threaded: all calls come from one thread.
+// An append-only byte sink, without locks: calls must never overlap, though
+// they may come from different threads in turn.
 class ByteSink {
  public:
   virtual ~ByteSink() = default;

@@ -1,15 +1,20 @@
 // The capture stream encoder. Frames are reduced to 16-bit pixels into
 // records that live as long as the writer; two groups of records alternate,
-// one filling while the other is compressed a share of its tiles per added
-// frame. A group reaches the sink, header first, when the group after it is
-// full or the stream finishes.
+// one filling on the caller's thread while a worker thread compares the
+// other's tiles, deflates them and writes the group to the sink, header
+// first. Each group is one deflate stream fed in one fixed order, so the
+// bytes do not depend on how the two threads meet.
 #include "capture_stream/capture_stream_writer.h"
 
 #include <zlib.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "capture_stream/async_file_writer.h"
@@ -103,6 +108,11 @@ bool validParameters(const CaptureStreamParameters& parameters) {
 
 }  // namespace
 
+// The caller's thread converts frames into the current group's records; a
+// worker thread encodes and emits the previous group meanwhile. The two
+// meet only under `mutex`: `busy` says that the worker owns the group in
+// `job`, together with the compressor, `compressed` and the sink, until it
+// clears `busy` again. Neither ever touches a record the other owns.
 class CaptureStreamWriter::Encoder {
  public:
   Encoder(std::unique_ptr<ByteSink> givenSink, const CaptureStreamParameters& parameters)
@@ -128,58 +138,88 @@ class CaptureStreamWriter::Encoder {
       return;
     }
     compressorReady = true;
+    health = sink->health();
     for (auto& group : groups) group.reserve(static_cast<std::size_t>(parameters.framesPerGroup));
+    try {
+      worker = std::thread([this] { runWorker(); });
+    } catch (const std::system_error&) {
+      // Without a thread of its own the writer encodes each group on the
+      // caller's thread when the group is handed over.
+    }
   }
 
   ~Encoder() {
-    if (sink) addFrame(nullptr, 0);
+    if (sink) {
+      finishStream();
+      // While the worker lives: a thread's exit may cancel the writes it
+      // started.
+      drainSink();
+    }
+    if (worker.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+      }
+      workChanged.notify_all();
+      worker.join();
+    }
     if (compressorReady) deflateEnd(&stream);
   }
 
   void addFrame(const PixelBitmap* frame, std::int32_t delay) {
     if (!sink) return;
-    if (frame != nullptr) {
-      if (frame->getWidth() != parameters.width || frame->getHeight() != parameters.height) return;
-      if (!hasPixels(frame)) return;
-      if (!storeFrame(*frame, delay)) return;
+    if (frame == nullptr) {
+      finishStream();
+      return;
     }
-    const bool finishing = frame == nullptr;
-    const bool groupEnds = finishing || framesInGroup >= parameters.framesPerGroup;
-    std::vector<CapturedFrame>& previous = groups[1 - currentGroup];
-    if (!previous.empty()) {
-      const std::int64_t target = groupEnds ? tileCount : framesInGroup * tileCount / parameters.framesPerGroup;
-      for (; nextTile < target; ++nextTile) encodeTile(nextTile);
-    }
-    if (!groupEnds) return;
-    if (!previous.empty()) emitGroup();
-    currentGroup = 1 - currentGroup;
-    const int heldFrames = framesInGroup;
-    framesInGroup = 0;
-    nextTile = 0;
-    if (finishing && heldFrames >= 1) {
-      // Records past the frames of this recording belong to no frame.
-      groups[1 - currentGroup].resize(static_cast<std::size_t>(heldFrames));
-      addFrame(nullptr, 0);
-    }
-    if (finishing) {
-      for (auto& group : groups) group.clear();
+    if (frame->getWidth() != parameters.width || frame->getHeight() != parameters.height) return;
+    if (!hasPixels(frame)) return;
+    if (!storeFrame(*frame, delay)) return;
+    if (framesInGroup >= parameters.framesPerGroup) {
+      handOver();
+    } else {
+      keepPace(framesInGroup * tileCount / parameters.framesPerGroup);
     }
   }
 
+  // Hands over what the current group holds and waits until every group has
+  // reached the sink; the records are freed.
+  void finishStream() {
+    if (!sink) return;
+    if (framesInGroup > 0) handOver();
+    waitUntilIdle();
+    for (auto& group : groups) group.clear();
+  }
+
+  // Only while the worker is idle (after finishStream).
   void drainSink() {
-    if (sink) sink->drain();
+    if (!sink) return;
+    sink->drain();
+    const SinkHealth drained = sink->health();
+    std::lock_guard<std::mutex> lock(mutex);
+    health = drained;
   }
 
   StreamDamage currentDamage() const {
+    std::lock_guard<std::mutex> lock(mutex);
     if (damage != StreamDamage::None) return damage;
-    if (sink && !sink->health().intact()) return StreamDamage::WriteFailed;
+    if (sink && !health.intact()) return StreamDamage::WriteFailed;
     return StreamDamage::None;
   }
 
-  SinkHealth sinkHealth() const { return sink ? sink->health() : SinkHealth{}; }
+  SinkHealth sinkHealth() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return sink ? health : SinkHealth{};
+  }
 
  private:
+  struct Job {
+    int group = 0;
+    int frames = 0;
+  };
+
   void noteDamage(StreamDamage what) {
+    std::lock_guard<std::mutex> lock(mutex);
     if (damage == StreamDamage::None) damage = what;
   }
 
@@ -208,6 +248,66 @@ class CaptureStreamWriter::Encoder {
     return true;
   }
 
+  // The current group goes to the worker once the previous one is out; the
+  // records of that one then take the next frames.
+  void handOver() {
+    const Job next{currentGroup, framesInGroup};
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      workDone.wait(lock, [this] { return !busy; });
+      job = next;
+      tilesDone = 0;
+      busy = worker.joinable();
+    }
+    if (worker.joinable()) {
+      workChanged.notify_all();
+    } else {
+      encodeGroup(next);
+    }
+    currentGroup = 1 - currentGroup;
+    framesInGroup = 0;
+  }
+
+  // A caller that outruns the worker waits a share of the previous group at
+  // a time rather than all of it when the current group fills: after the
+  // current group's j-th frame, tiles up to j x T / framesPerGroup are done.
+  void keepPace(std::int64_t tiles) {
+    std::unique_lock<std::mutex> lock(mutex);
+    workDone.wait(lock, [this, tiles] { return !busy || tilesDone >= tiles; });
+  }
+
+  void waitUntilIdle() {
+    std::unique_lock<std::mutex> lock(mutex);
+    workDone.wait(lock, [this] { return !busy; });
+  }
+
+  void runWorker() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      workChanged.wait(lock, [this] { return busy || stopping; });
+      if (!busy) return;
+      const Job taken = job;
+      lock.unlock();
+      encodeGroup(taken);
+      const SinkHealth written = sink->health();
+      lock.lock();
+      health = written;
+      busy = false;
+      workDone.notify_all();
+    }
+  }
+
+  void encodeGroup(const Job& group) {
+    const CapturedFrame* frames = groups[group.group].data();
+    for (std::int64_t tile = 0; tile < tileCount; ++tile) {
+      encodeTile(frames, group.frames, tile);
+      std::lock_guard<std::mutex> lock(mutex);
+      tilesDone = tile + 1;
+      workDone.notify_all();
+    }
+    emitGroup(frames, group.frames);
+  }
+
   const StoredPixel* tileRow(const CapturedFrame& frame, const TileRect& rect, int row) const {
     return frame.pixels.get() + static_cast<std::size_t>(rect.y + row) * static_cast<std::size_t>(parameters.width) +
            static_cast<std::size_t>(rect.x);
@@ -229,12 +329,11 @@ class CaptureStreamWriter::Encoder {
   // One tile's track: its data in the first frame, then a run byte for each
   // stretch of unchanged frames, each followed by the data of the frame that
   // changed.
-  void encodeTile(std::int64_t tile) {
-    const std::vector<CapturedFrame>& frames = groups[1 - currentGroup];
+  void encodeTile(const CapturedFrame* frames, int count, std::int64_t tile) {
     const TileRect rect = TileRect::of(grid, tile);
     feedTile(frames[0], rect);
     unsigned char run = 0;
-    for (std::size_t p = 1; p < frames.size(); ++p) {
+    for (int p = 1; p < count; ++p) {
       if (sameTile(frames[p], frames[p - 1], rect)) {
         ++run;
         continue;
@@ -282,8 +381,7 @@ class CaptureStreamWriter::Encoder {
   // A broken group never reaches the sink: a header that did not match its
   // payload would stop a reader there and cost every later group. The reset
   // compressor starts the next group on a fresh stream either way.
-  void emitGroup() {
-    const std::vector<CapturedFrame>& frames = groups[1 - currentGroup];
+  void emitGroup(const CapturedFrame* frames, int count) {
     feed(nullptr, 0, true);
     if (compressorReady && deflateReset(&stream) != Z_OK) {
       compressorReady = false;
@@ -297,10 +395,10 @@ class CaptureStreamWriter::Encoder {
       header.appendWord(static_cast<std::uint32_t>(parameters.height));
       header.appendWord(static_cast<std::uint32_t>(parameters.tileWidth));
       header.appendWord(static_cast<std::uint32_t>(parameters.tileHeight));
-      header.appendWord(static_cast<std::uint32_t>(frames.size()));
+      header.appendWord(static_cast<std::uint32_t>(count));
       header.appendWord(static_cast<std::uint32_t>(compressed.size()));
       header.appendWord(groupBytes);
-      for (const CapturedFrame& frame : frames) header.appendWord(static_cast<std::uint32_t>(frame.delay));
+      for (int f = 0; f < count; ++f) header.appendWord(static_cast<std::uint32_t>(frames[f].delay));
       writeToSink(header.data(), header.size());
       writeToSink(compressed.data(), compressed.size());
       compressed.clear();
@@ -321,22 +419,38 @@ class CaptureStreamWriter::Encoder {
     }
   }
 
+  // Fixed at creation.
   std::unique_ptr<ByteSink> sink;  // none when the stream cannot be written
   CaptureStreamParameters parameters;
   TileGrid grid;
   std::int64_t tileCount = 0;
   std::size_t pixelsPerFrame = 0;
+
+  // The caller's: which group fills, and how far.
   std::vector<CapturedFrame> groups[2];
   int currentGroup = 0;
   int framesInGroup = 0;
-  std::int64_t nextTile = 0;  // next tile of the previous group to encode
-  ByteBuffer compressed;      // the previous group's payload so far
+
+  // The worker's while busy, the caller's while not.
+  ByteBuffer compressed;  // the group's payload so far
   std::uint32_t groupBytes = 0;
-  bool groupBroken = false;  // the previous group lost bytes it was fed
+  bool groupBroken = false;  // the group lost bytes it was fed
   GroupHeader header;
   z_stream stream;
   bool compressorReady = false;
+
+  // Shared, under mutex.
+  mutable std::mutex mutex;
+  std::condition_variable workChanged;  // to the worker: a job, or stop
+  std::condition_variable workDone;     // to the caller: tiles done, or idle
+  Job job;
+  bool busy = false;
+  bool stopping = false;
+  std::int64_t tilesDone = 0;  // of the job
   StreamDamage damage = StreamDamage::None;
+  SinkHealth health;  // the sink's, as of the last group written or drain
+
+  std::thread worker;  // last: it runs on everything above
 };
 
 std::unique_ptr<CaptureStreamWriter> CaptureStreamWriter::create(const std::string& path,
@@ -359,7 +473,7 @@ CaptureStreamWriter::~CaptureStreamWriter() = default;
 void CaptureStreamWriter::addFrame(const PixelBitmap* frame, std::int32_t delay) { encoder->addFrame(frame, delay); }
 
 bool CaptureStreamWriter::finish() {
-  encoder->addFrame(nullptr, 0);
+  encoder->finishStream();
   encoder->drainSink();
   return isIntact();
 }

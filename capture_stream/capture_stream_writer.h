@@ -34,17 +34,23 @@ struct CaptureStreamParameters {
   std::size_t maxCompressedBytes = 0;
 };
 
-// Frames are stored as they arrive; each group is compressed a share of its
-// tiles per frame while the next group fills, and written when that group is
-// full, so that no single frame pays for a whole group. Frames of another
-// size than the stream's are dropped. Frame records are allocated once and
-// reused from group to group: at most 2 x framesPerGroup frames of
-// width x height x 2 bytes plus one group's compressed data are held.
+// Frames are converted as they arrive, on the caller's thread, into the
+// records of the current group. A full group goes to the writer's own worker
+// thread, which encodes it and writes it to the sink while the next group
+// fills, so that a capture tick pays only for converting its frame. A caller
+// that outruns the worker waits: after the j-th frame of a group until the
+// worker is j / framesPerGroup through the group before, and when the group
+// is full until that one is written. Frames of another size than the
+// stream's are dropped. Frame records are allocated once and reused from
+// group to group: at most 2 x framesPerGroup frames of width x height x 2
+// bytes plus one group's compressed data are held.
 //
 // Creation always answers a writer. One whose file or compressor failed
 // accepts frames and writes nothing; isIntact() says so. A group that cannot
 // be compressed whole (memory ran out) is left out of the file, so that the
-// groups after it still read; isIntact() turns false. Single-threaded.
+// groups after it still read; isIntact() turns false. Calls may come from
+// any thread but never two at once; the sink is called from the worker and,
+// while the worker is idle, from the caller's thread.
 class CaptureStreamWriter {
  public:
   class Encoder;
@@ -63,9 +69,10 @@ class CaptureStreamWriter {
   CaptureStreamWriter(const CaptureStreamWriter&) = delete;
   CaptureStreamWriter& operator=(const CaptureStreamWriter&) = delete;
 
-  // With a frame: stores it with its delay (kept unchanged in the file) and
-  // advances the encoding of the previous group. With none: writes every
-  // frame still held; later frames start a new group.
+  // With a frame: stores it with its delay (kept unchanged in the file); a
+  // full group is handed to the worker. With none: writes every frame still
+  // held and waits until the worker has written it; later frames start a new
+  // group.
   void addFrame(const PixelBitmap* frame, std::int32_t delay);
 
   // Writes every frame still held and waits until the sink has stored it, so
@@ -73,7 +80,9 @@ class CaptureStreamWriter {
   bool finish();
 
   // True while every frame given has reached the sink and the sink has lost
-  // nothing; false from the first failure on.
+  // nothing; false from the first failure on. A failure in a group being
+  // encoded shows once the worker has met it; after finish() the answer is
+  // final.
   bool isIntact() const;
   StreamDamage damage() const;
   SinkHealth sinkHealth() const;

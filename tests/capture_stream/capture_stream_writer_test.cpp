@@ -69,13 +69,20 @@ TEST(CaptureStreamWriter, GroupsFramesByTwentyAndWritesTheLastAtTheEnd) {
   for (const Case& c : cases) {
     std::vector<unsigned char> bytes;
     {
-      auto writer = writerInto(bytes, 40, 20);
+      auto sink = std::make_unique<RecordingSink>(bytes);
+      const RecordingSink& watched = *sink;
+      auto writer = CaptureStreamWriter::create(std::move(sink), {40, 20});
       MemoryBitmap frame(40, 20, 4);
       for (int i = 0; i < c.frames; ++i) {
         paint(frame, static_cast<std::uint32_t>(i % 3));
         writer->addFrame(&frame, 100 + i);
-        // A group reaches the sink when the group after it is full.
-        EXPECT_EQ(bytes.empty(), i < 39) << c.frames << " frames, after frame " << i;
+        // A group goes to the worker when it is full and has reached the
+        // sink by the time the group after it is full.
+        if (i < 19) {
+          EXPECT_EQ(watched.stored, 0u) << c.frames << " frames, after frame " << i;
+        } else if (i >= 39) {
+          EXPECT_NE(watched.stored, 0u) << c.frames << " frames, after frame " << i;
+        }
       }
     }
     const auto walk = walkStream(bytes);

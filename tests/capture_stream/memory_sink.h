@@ -2,6 +2,7 @@
 // can be told to lose the bytes after a given count, as a full disk does.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -29,6 +30,7 @@ class RecordingSink final : public ByteSink {
       ++position;
     }
     ++writes;
+    stored.store(bytes.size());
     return length;
   }
   void drain() override { ++drains; }
@@ -36,6 +38,9 @@ class RecordingSink final : public ByteSink {
 
   int writes = 0;
   int drains = 0;
+  // Bytes kept so far, for a test to look at while the writer's worker
+  // may be writing.
+  std::atomic<std::size_t> stored{0};
 
  private:
   std::vector<unsigned char>& bytes;
