@@ -3,10 +3,17 @@
 // bytes each frame costs, the slowest single frame and the heap the writer
 // holds at its peak. The sink only counts bytes, so the figures are the
 // encoder's own.
+//
+// addFrame hands the encoding to the writer's worker thread, so frames given
+// back to back (addFrame/...) measure how fast the worker gets through them:
+// the caller waits for it. Frames given on the capture timer's 30 ms period
+// (addFrameOnTimer/...) measure what a capture tick pays; ticks that come
+// while addFrame still runs are lost, as a window timer's are.
 #include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 
@@ -64,11 +71,40 @@ void addFrame(benchmark::State& state, bench::Scene scene) {
   writer->finish();
   const double pixelBound = 2.0 * DefaultFramesPerGroup * FrameWidth * FrameHeight * 2;
   state.counters["bytesPerFrame"] = static_cast<double>(bytes) / frame;
-  // Spreading each group's encoding over the next group keeps this a small
-  // multiple of the average; a whole group at once would cost about 20 times.
   state.counters["worstFrameMs"] = worstMs;
   state.counters["peakHeapMiB"] = static_cast<double>(heapPeak) / (1 << 20);
   state.counters["pixelBoundMiB"] = pixelBound / (1 << 20);
+}
+
+constexpr auto TimerPeriod = std::chrono::milliseconds(30);
+
+void addFrameOnTimer(benchmark::State& state, bench::Scene scene) {
+  bench::SceneFrames frames(scene, FrameWidth, FrameHeight, FramesPerRun);
+  std::uint64_t bytes = 0;
+  auto writer = CaptureStreamWriter::create(std::make_unique<CountingSink>(bytes), {FrameWidth, FrameHeight});
+  int frame = 0;
+  int lostTicks = 0;
+  double worstMs = 0;
+  auto tick = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_until(tick);
+    const PixelBitmap& next = frames.frame(frame++);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    writer->addFrame(&next, 30);
+    const auto end = std::chrono::steady_clock::now();
+    worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(end - start).count());
+    tick += TimerPeriod;
+    while (tick < end) {
+      tick += TimerPeriod;
+      ++lostTicks;
+    }
+  }
+  writer->finish();
+  state.counters["worstFrameMs"] = worstMs;
+  state.counters["lostTicks"] = lostTicks;
+  state.counters["bytesPerFrame"] = static_cast<double>(bytes) / frame;
 }
 
 BENCHMARK_CAPTURE(addFrame, static, bench::Scene::Static)->Iterations(FramesPerRun)->Unit(benchmark::kMillisecond);
@@ -77,6 +113,25 @@ BENCHMARK_CAPTURE(addFrame, scrolling, bench::Scene::Scrolling)
     ->Iterations(FramesPerRun)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(addFrame, noise, bench::Scene::Noise)->Iterations(FramesPerRun)->Unit(benchmark::kMillisecond);
+
+// Real time: the sleeps between ticks are left out of the timing, but the
+// worker's work during them is the point.
+BENCHMARK_CAPTURE(addFrameOnTimer, static, bench::Scene::Static)
+    ->Iterations(FramesPerRun)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(addFrameOnTimer, typing, bench::Scene::Typing)
+    ->Iterations(FramesPerRun)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(addFrameOnTimer, scrolling, bench::Scene::Scrolling)
+    ->Iterations(FramesPerRun)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(addFrameOnTimer, noise, bench::Scene::Noise)
+    ->Iterations(FramesPerRun)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace vistrel
