@@ -3,7 +3,9 @@
 // inflated to exactly the declared size, and every tile track is walked once
 // with bounds checks (while inflating, when no frames are wanted). Only then
 // are frames rebuilt, one at a time, into a single frame buffer: a tile that
-// did not change is simply left in place.
+// did not change is simply left in place. A group of one frame is its tiles
+// one after another, so it is laid straight into the frame buffer as it
+// inflates and its data is never held.
 #include "capture_stream/capture_stream_reader.h"
 
 #include <zlib.h>
@@ -89,6 +91,86 @@ std::string describeBytes(std::int64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+// Lays a one-frame group's data, its tiles one after another, into a frame
+// buffer as it inflates, whatever the pieces it comes in. Tiles are taken in
+// row-major order, so the data reaches the frame's rows top to bottom; tiles
+// as wide as the frame or one row high leave the data in the frame's own
+// order, which is simply copied.
+class TileScatter {
+ public:
+  explicit TileScatter(const TileGrid& grid)
+      : grid(grid),
+        frameRowBytes(static_cast<std::size_t>(grid.width) * sizeof(StoredPixel)),
+        inFrameOrder(grid.columns == 1 || grid.tileHeight == 1) {
+    startTile();
+  }
+
+  // The frame rows that the next byte of data lands in or above.
+  int rowsReached() const {
+    const int bottom = (row + 1) * grid.tileHeight;
+    return bottom < grid.height ? bottom : grid.height;
+  }
+
+  // Copies count bytes into frame, which must hold rowsReached() rows once
+  // the bytes are taken; the caller sees to it that no more than the tiles'
+  // data arrives.
+  template <typename HoldRows>
+  bool take(const unsigned char* bytes, std::size_t count, HoldRows holdRows) {
+    if (inFrameOrder) {
+      unsigned char* frame = holdRows(static_cast<int>((taken + count + frameRowBytes - 1) / frameRowBytes));
+      if (frame == nullptr) return false;
+      std::memcpy(frame + taken, bytes, count);
+      taken += count;
+      return true;
+    }
+    while (count > 0) {
+      unsigned char* frame = holdRows(rowsReached());
+      if (frame == nullptr) return false;
+      const std::size_t rowLeft = tileRowBytes - rowOffset;
+      const std::size_t piece = rowLeft < count ? rowLeft : count;
+      std::memcpy(frame + static_cast<std::size_t>(y + rowInTile) * frameRowBytes +
+                      static_cast<std::size_t>(x) * sizeof(StoredPixel) + rowOffset,
+                  bytes, piece);
+      bytes += piece;
+      count -= piece;
+      rowOffset += piece;
+      if (rowOffset < tileRowBytes) continue;
+      rowOffset = 0;
+      if (++rowInTile < tileHeight) continue;
+      if (++column == grid.columns) {
+        column = 0;
+        ++row;
+      }
+      startTile();
+    }
+    return true;
+  }
+
+ private:
+  void startTile() {
+    x = column * grid.tileWidth;
+    y = row * grid.tileHeight;
+    const int width = grid.width - x < grid.tileWidth ? grid.width - x : grid.tileWidth;
+    tileHeight = grid.height - y < grid.tileHeight ? grid.height - y : grid.tileHeight;
+    tileRowBytes = static_cast<std::size_t>(width) * sizeof(StoredPixel);
+    rowInTile = 0;
+    rowOffset = 0;
+  }
+
+  TileGrid grid;
+  std::size_t frameRowBytes;
+  bool inFrameOrder;
+  std::size_t taken = 0;  // bytes taken so far, when they are in frame order
+  int column = 0;
+  int row = 0;
+  int x = 0;
+  int y = 0;
+  int tileHeight = 0;
+  std::size_t tileRowBytes = 0;
+  int rowInTile = 0;
+  std::size_t rowOffset = 0;  // bytes of the current tile row already taken
+};
+
 template <typename T>
 std::unique_ptr<T[]> allocate(std::size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count == 0 ? 1 : count]);
@@ -159,13 +241,10 @@ bool CaptureStreamReader::nextGroup() {
   }
   if (!inflatePayload(payload.get())) return false;
   payload.reset();
-  if (options.frames) {
+  if (options.frames && current.frameCount > 1) {
     if (!walkTracks()) return false;
-    if (!frame) {
-      // Every group has the first group's frame size, so one buffer serves all.
-      frame = allocate<StoredPixel>(static_cast<std::size_t>(current.width) * static_cast<std::size_t>(current.height));
-      if (!frame) return fail(ReadStop::OutOfMemory, "memory ran out reading " + where());
-    }
+    // Every group has the first group's frame size, so one buffer serves all.
+    if (!holdFrameRows(current.height)) return fail(ReadStop::OutOfMemory, "memory ran out reading " + where());
   }
   if (groupsRead == 0) first = current;
   ++groupsRead;
@@ -277,13 +356,36 @@ bool CaptureStreamReader::holdMoreData(std::uint64_t produced) {
   return true;
 }
 
+// The frame buffer grows, like the data block, with the rows that inflating
+// really reaches.
+bool CaptureStreamReader::holdFrameRows(int rows) {
+  if (frameRows >= rows) return true;
+  const std::size_t rowBytes = static_cast<std::size_t>(current.width) * sizeof(StoredPixel);
+  int wanted = frameRows * 2;
+  const std::size_t firstRows = FirstDataBlockBytes / rowBytes;
+  if (static_cast<std::size_t>(wanted) < firstRows) wanted = static_cast<int>(firstRows);
+  if (wanted < rows) wanted = rows;
+  if (wanted > current.height) wanted = current.height;
+  void* grown = std::realloc(frame.get(), static_cast<std::size_t>(wanted) * rowBytes);
+  if (grown == nullptr) return false;
+  frame.release();
+  frame.reset(static_cast<StoredPixel*>(grown));
+  frameRows = wanted;
+  return true;
+}
+
 bool CaptureStreamReader::inflatePayload(const unsigned char* payload) {
   // Groups of one frame are a frame's tiles one after another, which the
-  // header's size check has already matched; others are walked here when
-  // their data is not kept.
+  // header's size check has already matched, and go straight into the
+  // frame; others are walked here when their data is not kept.
   const bool checkWhileInflating = !options.frames && current.frameCount > 1;
+  const bool intoFrame = options.frames && current.frameCount == 1;
+  TileScatter scatter(grid);
+  const auto holdRows = [&](int rows) {
+    return holdFrameRows(rows) ? reinterpret_cast<unsigned char*>(frame.get()) : nullptr;
+  };
   std::unique_ptr<unsigned char[]> chunk;
-  if (!options.frames) {
+  if (!options.frames || intoFrame) {
     chunk = allocate<unsigned char>(CheckedChunkBytes);
     if (!chunk) return fail(ReadStop::OutOfMemory, "memory ran out inflating " + where());
   }
@@ -310,7 +412,7 @@ bool CaptureStreamReader::inflatePayload(const unsigned char* payload) {
     unsigned char* target = beyond;
     std::uint64_t room = sizeof beyond;
     if (produced < declared) {
-      if (options.frames) {
+      if (options.frames && !intoFrame) {
         if (!holdMoreData(produced)) {
           outOfMemory = true;
           break;
@@ -331,6 +433,10 @@ bool CaptureStreamReader::inflatePayload(const unsigned char* payload) {
       break;
     }
     if (checkWhileInflating && got > 0 && !walker.consume(target, static_cast<std::size_t>(got))) break;
+    if (intoFrame && got > 0 && produced < declared && !scatter.take(target, static_cast<std::size_t>(got), holdRows)) {
+      outOfMemory = true;
+      break;
+    }
     produced += got;
     if (result == Z_STREAM_END) {
       trailing = stream.avail_in > 0;
@@ -387,8 +493,11 @@ void CaptureStreamReader::copyTile(const TileRect& rect, std::uint32_t position)
 
 const StoredPixel* CaptureStreamReader::nextFrame() {
   if (!options.frames || framesGiven >= current.frameCount) return nullptr;
-  // Tiles of a one-frame group lie one after another.
-  std::uint32_t sequential = 0;
+  // A group of one frame was laid into the frame as it inflated.
+  if (current.frameCount == 1) {
+    ++framesGiven;
+    return frame.get();
+  }
   std::int64_t tile = 0;
   for (int row = 0; row < grid.rows; ++row) {
     TileRect rect;
@@ -397,7 +506,7 @@ const StoredPixel* CaptureStreamReader::nextFrame() {
     for (int column = 0; column < grid.columns; ++column, ++tile) {
       rect.x = column * grid.tileWidth;
       rect.width = grid.width - rect.x < grid.tileWidth ? grid.width - rect.x : grid.tileWidth;
-      std::uint32_t& position = trackPositions ? trackPositions[static_cast<std::size_t>(tile)] : sequential;
+      std::uint32_t& position = trackPositions[static_cast<std::size_t>(tile)];
       if (framesGiven > 0) {
         // A run byte: the tile stays for that many more frames, then its
         // data follows.

@@ -73,9 +73,11 @@ struct ReadOptions {
 // walked) before any of its frames is offered, so a damaged group yields no
 // frames and every group before it stays usable. Memory is sized by what the
 // file delivers, never by what its headers claim: the current group's
-// compressed bytes, the bytes they really inflate to (when frames are read),
-// a track position per tile (only for groups of several frames, whose data
-// holds at least a run byte per tile) and one frame of stored pixels.
+// compressed bytes, the bytes they really inflate to (when frames are read
+// from groups of several frames), a track position per tile (only for those
+// groups, whose data holds at least a run byte per tile) and one frame of
+// stored pixels, of which a group of one frame takes only the rows its
+// payload really reaches.
 class CaptureStreamReader {
  public:
   // Always answers a reader; one whose file could not be opened stops at once
@@ -111,6 +113,7 @@ class CaptureStreamReader {
   bool readHeader(std::uint64_t remaining);
   bool inflatePayload(const unsigned char* payload);
   bool holdMoreData(std::uint64_t produced);
+  bool holdFrameRows(int rows);
   bool walkTracks();
   void copyTile(const TileRect& rect, std::uint32_t position);
 
@@ -129,7 +132,8 @@ class CaptureStreamReader {
   // A run byte is counted down in place as its frames are given, so that a
   // position is all a tile needs.
   std::unique_ptr<std::uint32_t[]> trackPositions;
-  std::unique_ptr<StoredPixel[]> frame;
+  std::unique_ptr<StoredPixel, FreeBlock> frame;
+  int frameRows = 0;  // rows the frame buffer holds
   int framesGiven = 0;
   ReadStop stopReason = ReadStop::None;
   std::string message;

@@ -417,6 +417,57 @@ ReadOptions groupsOnly() {
   return options;
 }
 
+// Groups of one frame are laid into the frame as they inflate: every pixel
+// must land where its tile puts it, whatever the tile geometry, across the
+// pieces inflating gives, and a second group must replace the first.
+TEST(CaptureStreamReader, OneFrameGroupsLandEveryTileInItsPlace) {
+  struct Case {
+    int width, height, tileWidth, tileHeight;
+  };
+  const Case cases[] = {
+      {70, 20, 128, 16}, {8, 4, 1, 1}, {13, 11, 3, 5}, {5, 3, 40, 30},     {7, 5, 9, 1},
+      {7, 5, 1, 5},      {1, 1, 7, 3}, {33, 9, 32, 8}, {1001, 700, 13, 7}, {1200, 500, 1200, 3},
+  };
+  const auto pixelAt = [](int group, int x, int y) {
+    return static_cast<StoredPixel>(x * 31 + y * 977 + group * 7919);
+  };
+  for (const Case& c : cases) {
+    const TileGrid grid = TileGrid::of(c.width, c.height, c.tileWidth, c.tileHeight);
+    std::vector<unsigned char> file;
+    for (int group = 0; group < 2; ++group) {
+      std::vector<unsigned char> data;
+      for (std::int64_t tile = 0; tile < grid.tileCount(); ++tile) {
+        const TileRect rect = TileRect::of(grid, tile);
+        for (int y = rect.y; y < rect.y + rect.height; ++y) {
+          for (int x = rect.x; x < rect.x + rect.width; ++x) {
+            const StoredPixel pixel = pixelAt(group, x, y);
+            data.push_back(static_cast<unsigned char>(pixel & 0xFF));
+            data.push_back(static_cast<unsigned char>(pixel >> 8));
+          }
+        }
+      }
+      const std::vector<unsigned char> bytes = groupFile(c.width, c.height, c.tileWidth, c.tileHeight, 1,
+                                                         static_cast<std::uint32_t>(data.size()), deflated(data));
+      file.insert(file.end(), bytes.begin(), bytes.end());
+    }
+    CaptureStreamReader reader(memorySource(file.data(), file.size()));
+    for (int group = 0; group < 2; ++group) {
+      ASSERT_TRUE(reader.nextGroup()) << c.width << " x " << c.height << ": " << reader.stopMessage();
+      const StoredPixel* frame = reader.nextFrame();
+      ASSERT_NE(frame, nullptr);
+      int wrong = 0;
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) wrong += frame[y * c.width + x] != pixelAt(group, x, y);
+      }
+      EXPECT_EQ(wrong, 0) << c.width << " x " << c.height << " in tiles of " << c.tileWidth << " x " << c.tileHeight
+                          << ", group " << group;
+      EXPECT_EQ(reader.nextFrame(), nullptr);
+    }
+    EXPECT_FALSE(reader.nextGroup());
+    EXPECT_EQ(reader.stop(), ReadStop::End) << reader.stopMessage();
+  }
+}
+
 // Refused from the header alone: a payload that cannot inflate shows that
 // nothing was inflated. Checking groups alone has no bitmap to fill.
 TEST(CaptureStreamReaderLimits, FramesAboveTheBitmapLimitAreRefusedBeforeInflating) {
@@ -501,13 +552,15 @@ TEST(CaptureStreamReaderLimits, DataIsHeldOnlyAsFarAsThePayloadReallyInflates) {
   }
 }
 
-// A one-frame group of 1 x 1 tiles that reads: the reader holds its data and
-// its frame, each one frame of stored pixels, and little more.
+// A one-frame group of 1 x 1 tiles that reads: the reader holds its payload
+// and one frame of stored pixels, which the data is laid into as it
+// inflates, and little more (the frame grows as rows arrive, which may
+// briefly hold its old block beside the new one).
 TEST(CaptureStreamReaderLimits, OneFrameOfTinyTilesTakesNoMoreThanItsFrames) {
   const int side = 4096;
   const std::uint32_t frameBytes = 2u * side * side;
   const std::vector<unsigned char> bytes = groupFile(side, side, 1, 1, 1, frameBytes, zerosPayload(frameBytes));
-  const BoundedRead read = readWithin(bytes, ReadOptions{}, bytes.size() + 2 * frameBytes + 4 * MiB);
+  const BoundedRead read = readWithin(bytes, ReadOptions{}, bytes.size() + frameBytes + frameBytes / 2 + 4 * MiB);
   EXPECT_EQ(read.stop, ReadStop::End) << read.message;
 }
 
