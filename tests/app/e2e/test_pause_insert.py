@@ -76,14 +76,23 @@ class PausingCase(RecorderCase):
         recorder.wait_title(lambda t: t.endswith(" - Vistrel [paused]"), "the pause")
         wait_until(lambda: recorder.state(INSERT)["visible"], "the Insert button")
 
-    def resume(self, press=None):
+    def resume(self, press=None, during_countdown=None):
         recorder = self.recorder_under_test
         (press or (lambda: recorder.click(RECORD)))()
         wait_until(lambda: re.match(r"PREROLL: [123] - .* - Vistrel$", recorder.title()),
                    "the countdown of the resumed recording")
+        if during_countdown:
+            during_countdown()
         recorder.wait_title(lambda t: t.endswith(" - Vistrel [recording]"), "the recording to resume")
         self.resumed_at = time.monotonic()
         self.assertFalse(recorder.state(INSERT)["visible"], "the Insert button stays after resuming")
+
+    def press_hot_key(self):
+        # Wine hands a hot key only to a process whose window has the keyboard.
+        window = x_window(self.recorder_under_test.title())
+        xdotool("windowactivate", "--sync", window)
+        xdotool("windowfocus", "--sync", window)
+        xdotool("key", "ctrl+alt+p")
 
     def stop(self):
         self.recorded_ms += (time.monotonic() - self.resumed_at) * 1000
@@ -131,13 +140,6 @@ class PausingCase(RecorderCase):
 
 class PauseTest(PausingCase):
 
-    def press_hot_key(self):
-        # Wine hands a hot key only to a process whose window has the keyboard.
-        window = x_window(self.recorder_under_test.title())
-        xdotool("windowactivate", "--sync", window)
-        xdotool("windowfocus", "--sync", window)
-        xdotool("key", "ctrl+alt+p")
-
     def test_the_pause_and_its_countdown_are_not_in_the_file_nor_what_the_screen_showed_meanwhile(self):
         for way in ("button", "hot key"):
             with self.subTest(way=way):
@@ -181,6 +183,27 @@ class PauseTest(PausingCase):
 
 
 class InsertDialogTest(PausingCase):
+
+    def test_a_dialog_left_open_by_the_hot_key_s_resume_inserts_nothing_and_leaves_the_countdown_out(self):
+        recorder = self.start("late.gif", {PANEL_PAUSE_HOTKEY: True})
+        self.hold_until_recorded(1)
+        self.pause()
+        dialog = self.open_insert_dialog()
+
+        def insert_and_close():
+            self.driver.call("settext", dialog, INSERT_SECONDS, "1")
+            self.driver.call("settext", dialog, INSERT_TEXT, "LATE")
+            self.driver.call("command", dialog, INSERT_BUTTON)
+            self.close_insert_dialog(dialog)
+
+        self.resume(self.press_hot_key, during_countdown=insert_and_close)
+        self.assertLessEqual(recorder.recorded_seconds(), 2)
+        self.hold_until_recorded(recorder.recorded_seconds() + 1)
+        self.stop()
+        gif = read_gif(self.path("late.gif"))
+        self.assertEqual({picture_shown(frame.canvas, (0,)) for frame in gif.frames}, {0})
+        # Closing the dialog during the countdown did not start the clock early.
+        self.assert_total_is_recorded_time(sum(frame.delay_cs * 10 for frame in gif.frames))
 
     def test_the_boxes_keep_their_values_rounded_and_the_count_lasts_until_the_resume(self):
         self.start("boxes.gif")
