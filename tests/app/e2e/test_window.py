@@ -71,8 +71,9 @@ class WindowPlacementTest(RecorderCase):
         # left of the buttons: the window's own surface.
         start = (frame[0] + (frame[2] - frame[0]) // 2, frame[3] + (window[3] - frame[3]) // 2)
         drag(start, (start[0] + 40, start[1] + 30))
-        moved = wait_until(lambda: recorder.window_rect() != window and recorder.window_rect(), "the window to move")
-        self.assertEqual(moved, (window[0] + 40, window[1] + 30, window[2] + 40, window[3] + 30))
+        # The window follows the pointer in steps; only the end of the drag counts.
+        moved_by_drag = (window[0] + 40, window[1] + 30, window[2] + 40, window[3] + 30)
+        wait_until(lambda: recorder.window_rect() == moved_by_drag, "the window to move by the drag")
 
 
 class WindowSizeTest(RecorderCase):
