@@ -112,7 +112,9 @@ class PausingCase(RecorderCase):
         recorder = self.recorder_under_test
         recorder.click(INSERT)
         dialog = wait_until(lambda: self.driver.window("find", INSERT_DIALOG_TITLE), "the insert dialog")
-        wait_until(lambda: self.driver.text(dialog, INSERT_SECONDS), "the dialog's boxes to be filled")
+        # The dialog can be found before its controls are made and filled.
+        wait_until(lambda: self.driver.window("control", dialog, CLOSE_BUTTON), "the dialog's controls")
+        wait_until(lambda: self.driver.text(dialog, INSERT_ALPHA), "the dialog's boxes to be filled")
         return dialog
 
     def insert(self, dialog, text, seconds=None, alpha=None):
