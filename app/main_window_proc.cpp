@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <mmsystem.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <limits>
@@ -159,7 +160,11 @@ void onCommand(MainWindow& window, int id, int notification) {
 
 void beginDrag(MainWindow& window) {
   SetCapture(window.mainWindow);
-  GetCursorPos(&window.dragOrigin);
+  // Where the press happened, not where the pointer is by the time the
+  // press is handled: on a busy machine it may already have moved on, and
+  // the window would then lag behind the pointer for the whole drag.
+  const DWORD pressedAt = GetMessagePos();
+  window.dragOrigin = POINT{GET_X_LPARAM(pressedAt), GET_Y_LPARAM(pressedAt)};
 }
 
 void dragStep(MainWindow& window) {
