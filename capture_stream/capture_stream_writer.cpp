@@ -137,7 +137,7 @@ class CaptureStreamWriter::Encoder {
       damage = StreamDamage::CompressorFailed;
       return;
     }
-    compressorReady = true;
+    compressorOpen = compressorReady = true;
     health = sink->health();
     for (auto& group : groups) group.reserve(static_cast<std::size_t>(parameters.framesPerGroup));
     try {
@@ -163,7 +163,7 @@ class CaptureStreamWriter::Encoder {
       workChanged.notify_all();
       worker.join();
     }
-    if (compressorReady) deflateEnd(&stream);
+    if (compressorOpen) deflateEnd(&stream);
   }
 
   void addFrame(const PixelBitmap* frame, std::int32_t delay) {
@@ -437,7 +437,8 @@ class CaptureStreamWriter::Encoder {
   bool groupBroken = false;  // the group lost bytes it was fed
   GroupHeader header;
   z_stream stream;
-  bool compressorReady = false;
+  bool compressorOpen = false;   // initialised, so to be ended
+  bool compressorReady = false;  // and still usable
 
   // Shared, under mutex.
   mutable std::mutex mutex;
