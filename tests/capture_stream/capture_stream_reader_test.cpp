@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #endif
 #endif
 #if !defined(VISTREL_MEASURES_HEAP) && defined(__linux__)
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #define VISTREL_LIMITS_ADDRESS_SPACE 1
@@ -343,6 +346,7 @@ struct BoundedRead {
   ReadStop stop = ReadStop::None;
   std::string message;  // empty where the read ran in a child process
   bool measured = false;
+  bool crashed = false;  // the child process did not exit by itself
 };
 
 #if defined(VISTREL_MEASURES_HEAP)
@@ -364,47 +368,83 @@ void ignoreFree(const volatile void*) {}
 // measured, on Linux the read runs in a child whose address space may grow
 // by no more than budget. Elsewhere the read is simply done. A read over the
 // budget answers OutOfMemory.
+ReadStop readCompletely(const std::vector<unsigned char>& bytes, const ReadOptions& options, std::string& message) {
+  CaptureStreamReader reader(memorySource(bytes.data(), bytes.size()), options);
+  while (reader.nextGroup()) {
+    while (reader.nextFrame() != nullptr) {
+    }
+  }
+  message = reader.stopMessage();
+  return reader.stop();
+}
+
+#if defined(VISTREL_LIMITS_ADDRESS_SPACE)
+// The test program started afresh by readWithin, with VISTREL_BOUNDED_READ
+// set to "FILE BUDGET FRAMES LIMIT", reads FILE
+// (frames when FRAMES is 1, with the bitmap limit LIMIT) with its address space allowed to
+// grow by BUDGET bytes and exits with the stop, before any test runs. A
+// fresh process, because a forked one would inherit heaps whose reserved
+// space the limit no longer sees.
+const int boundedReadChild = [] {
+  const char* job = std::getenv("VISTREL_BOUNDED_READ");
+  if (job == nullptr) return 0;
+  char path[4096];
+  unsigned long long budget = 0;
+  int frames = 1;
+  long long limit = 0;
+  if (std::sscanf(job, "%4095s %llu %d %lld", path, &budget, &frames, &limit) != 4) _exit(100);
+  std::ifstream file(path, std::ios::binary);
+  std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ReadOptions options;
+  options.frames = frames != 0;
+  options.maxFrameBitmapBytes = limit;
+  std::string message;
+  message.reserve(4096);
+  std::size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + budget;
+  const rlimit space{room, room};
+  if (setrlimit(RLIMIT_AS, &space) != 0) _exit(101);
+  _exit(static_cast<int>(readCompletely(bytes, options, message)));
+}();
+#endif
+
 BoundedRead readWithin(const std::vector<unsigned char>& bytes, const ReadOptions& options, std::size_t budget) {
   BoundedRead bounded;
-  const auto read = [&]() {
-    CaptureStreamReader reader(memorySource(bytes.data(), bytes.size()), options);
-    while (reader.nextGroup()) {
-      while (reader.nextFrame() != nullptr) {
-      }
-    }
-    bounded.stop = reader.stop();
-    bounded.message = reader.stopMessage();
-  };
 #if defined(VISTREL_MEASURES_HEAP)
   static const bool installed = __sanitizer_install_malloc_and_free_hooks(notePeak, ignoreFree) != 0;
   const std::size_t before = __sanitizer_get_current_allocated_bytes();
   peakAllocatedBytes = before;
-  read();
+  bounded.stop = readCompletely(bytes, options, bounded.message);
   bounded.measured = installed;
   if (installed && peakAllocatedBytes.load() - before > budget) {
     bounded.message += " (the reader held " + std::to_string(peakAllocatedBytes.load() - before) + " bytes)";
     bounded.stop = ReadStop::OutOfMemory;
   }
 #elif defined(VISTREL_LIMITS_ADDRESS_SPACE)
-  std::size_t pages = 0;
-  std::ifstream("/proc/self/statm") >> pages;
-  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + budget;
-  const pid_t child = fork();
-  if (child == 0) {
-    const rlimit space{limit, limit};
-    setrlimit(RLIMIT_AS, &space);
-    read();
-    _exit(static_cast<int>(bounded.stop));
-  }
+  (void)boundedReadChild;
+  const std::string path = "/tmp/vistrel-bounded-read-" + std::to_string(getpid()) + ".vrl";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::string job = "VISTREL_BOUNDED_READ=" + path + " " + std::to_string(budget) + " " +
+                    (options.frames ? "1 " : "0 ") + std::to_string(options.maxFrameBitmapBytes);
+  char program[] = "/proc/self/exe";
+  char* arguments[] = {program, nullptr};
+  char* environment[] = {job.data(), nullptr};
+  pid_t child = 0;
   int status = 0;
-  waitpid(child, &status, 0);
+  if (posix_spawn(&child, program, nullptr, nullptr, arguments, environment) != 0 || waitpid(child, &status, 0) < 0) {
+    status = -1;
+  }
+  std::remove(path.c_str());
   // A child killed by running out of memory outside the reader counts as
   // running out all the same.
   bounded.stop = WIFEXITED(status) ? static_cast<ReadStop>(WEXITSTATUS(status)) : ReadStop::OutOfMemory;
+  bounded.crashed = !WIFEXITED(status);
   bounded.measured = true;
 #else
   (void)budget;
-  read();
+  bounded.stop = readCompletely(bytes, options, bounded.message);
 #endif
   return bounded;
 }
@@ -562,6 +602,26 @@ TEST(CaptureStreamReaderLimits, OneFrameOfTinyTilesTakesNoMoreThanItsFrames) {
   const std::vector<unsigned char> bytes = groupFile(side, side, 1, 1, 1, frameBytes, zerosPayload(frameBytes));
   const BoundedRead read = readWithin(bytes, ReadOptions{}, bytes.size() + frameBytes + frameBytes / 2 + 4 * MiB);
   EXPECT_EQ(read.stop, ReadStop::End) << read.message;
+}
+
+// Where the address space is capped, memory really runs out inside the
+// reader, which must stop with OutOfMemory and not crash, whether the frame
+// or the data block is growing.
+TEST(CaptureStreamReaderLimits, RunningOutOfMemoryStopsCleanly) {
+  struct Case {
+    int side, frames;
+  };
+  for (const Case c : {Case{4096, 1}, Case{2048, 2}}) {
+    const std::uint32_t frameBytes = 2u * c.side * c.side;
+    const std::uint32_t declared =
+        c.frames * frameBytes + static_cast<std::uint32_t>(c.frames - 1) * static_cast<std::uint32_t>(c.side) * c.side;
+    const std::vector<unsigned char> bytes =
+        groupFile(c.side, c.side, 1, 1, c.frames, declared, zerosPayload(declared));
+    const BoundedRead read = readWithin(bytes, ReadOptions{}, bytes.size() + 4 * MiB);
+    if (!read.measured) GTEST_SKIP() << "memory cannot be limited here";
+    EXPECT_EQ(read.stop, ReadStop::OutOfMemory) << c.side << ", " << c.frames << " frames: " << read.message;
+    EXPECT_FALSE(read.crashed) << c.side << ", " << c.frames << " frames";
+  }
 }
 
 // Bytes beyond the declared size are damage even when zlib has taken the
