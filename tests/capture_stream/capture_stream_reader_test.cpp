@@ -363,11 +363,6 @@ void notePeak(const volatile void*, std::size_t) {
 void ignoreFree(const volatile void*) {}
 #endif
 
-// Reads every group and frame of bytes as if memory ran out once the reader
-// held more than budget bytes: under AddressSanitizer the heap's peak is
-// measured, on Linux the read runs in a child whose address space may grow
-// by no more than budget. Elsewhere the read is simply done. A read over the
-// budget answers OutOfMemory.
 ReadStop readCompletely(const std::vector<unsigned char>& bytes, const ReadOptions& options, std::string& message) {
   CaptureStreamReader reader(memorySource(bytes.data(), bytes.size()), options);
   while (reader.nextGroup()) {
@@ -380,11 +375,11 @@ ReadStop readCompletely(const std::vector<unsigned char>& bytes, const ReadOptio
 
 #if defined(VISTREL_LIMITS_ADDRESS_SPACE)
 // The test program started afresh by readWithin, with VISTREL_BOUNDED_READ
-// set to "FILE BUDGET FRAMES LIMIT", reads FILE
-// (frames when FRAMES is 1, with the bitmap limit LIMIT) with its address space allowed to
-// grow by BUDGET bytes and exits with the stop, before any test runs. A
-// fresh process, because a forked one would inherit heaps whose reserved
-// space the limit no longer sees.
+// set to "FILE BUDGET FRAMES LIMIT", reads FILE (its frames when FRAMES is
+// 1, under the bitmap limit LIMIT) with its address space allowed to grow by
+// BUDGET bytes, and exits with the stop before any test runs. A fresh
+// process, because a forked one would inherit heaps whose reserved space the
+// cap no longer sees.
 const int boundedReadChild = [] {
   const char* job = std::getenv("VISTREL_BOUNDED_READ");
   if (job == nullptr) return 0;
@@ -409,6 +404,11 @@ const int boundedReadChild = [] {
 }();
 #endif
 
+// Reads every group and frame of bytes as if memory ran out once the reader
+// held more than budget bytes: under AddressSanitizer the heap's peak is
+// measured, on Linux the read runs in a child whose address space may grow
+// by no more than budget. Elsewhere the read is simply done. A read over the
+// budget answers OutOfMemory.
 BoundedRead readWithin(const std::vector<unsigned char>& bytes, const ReadOptions& options, std::size_t budget) {
   BoundedRead bounded;
 #if defined(VISTREL_MEASURES_HEAP)
