@@ -262,6 +262,47 @@ class InsertDialogTest(PausingCase):
         self.assertLessEqual(empty.delay_cs * 10, 1000 + FRAME_INTERVAL_MS + 200)
 
 
+    def test_enter_starts_a_new_line_in_the_text_and_inserts_from_the_duration_box(self):
+        self.start("enter.gif")
+        self.hold_until_recorded(1)
+        self.pause()
+        dialog = self.open_insert_dialog()
+        self.driver.call("settext", dialog, INSERT_SECONDS, "1.2")
+        self.driver.call("settext", dialog, INSERT_ALPHA, "-1")
+        # Typed as a user would, into the text box, which has the focus.
+        xdotool("windowactivate", "--sync", x_window(INSERT_DIALOG_TITLE))
+        xdotool("type", "AB")
+        xdotool("key", "Return")
+        xdotool("type", "CDEF")
+        wait_until(lambda: self.driver.text(dialog, INSERT_TEXT) == "AB\r\nCDEF", "the two lines in the text box")
+        self.assertEqual(self.driver.text(dialog, INSERT_BUTTON), "Insert (0)")
+        # The next tab stop is the duration box.
+        xdotool("key", "Tab")
+        xdotool("key", "Return")
+        wait_until(lambda: self.driver.text(dialog, INSERT_BUTTON) == "Insert (1)", "Enter to insert the frame")
+        self.assertEqual(self.driver.text(dialog, INSERT_TEXT), "")
+        self.close_insert_dialog(dialog)
+        self.resume()
+        self.hold_until_recorded(self.recorder_under_test.recorded_seconds() + 1)
+        self.stop()
+
+        gif = read_gif(self.path("enter.gif"))
+        width, height = self.size
+        self.assertEqual([picture_shown(frame.canvas, (0,)) for frame in gif.frames], [0, None, 0])
+        text = gif.frames[1].canvas
+        self.assertEqual({colour for _, colour in text.getcolors()}, {(0, 0, 0), (255, 255, 255)})
+        # Two lines in 32-pixel slots, the pair centred, each line centred.
+        first, second = text_box(width, height, 2, lines=2, line=0), text_box(width, height, 4, lines=2, line=1)
+        for box in (first, second):
+            self.assertIsNotNone(white_box(text.crop(box)), "no text in %s" % (box,))
+        outside = text.copy()
+        outside.paste((0, 0, 0), first)
+        outside.paste((0, 0, 0), second)
+        self.assertIsNone(white_box(outside), "text outside the two lines' places")
+        self.assertGreaterEqual(gif.frames[1].delay_cs, 120)
+        self.assertLessEqual(gif.frames[1].delay_cs * 10, 1200 + FRAME_INTERVAL_MS + 200)
+
+
 class InsertedFramesTest(PausingCase):
 
     def insert_two_frames(self, name, second_alpha):
