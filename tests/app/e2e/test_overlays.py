@@ -206,18 +206,13 @@ class PanningTest(OverlayCase):
         for i in range(1, 9):
             xdotool("mousemove", start[0] + offset[0] * i // 8, start[1] + offset[1] * i // 8)
         xdotool("mouseup", 1)
-        # The recorder reads the pointer when it handles the press, so on a
-        # busy machine the drag can lose its first steps: the hole's new
-        # place is what counts.
-        readings = [None]
-
-        def settled():
-            previous, readings[0] = readings[0], recorder.capture_rect()
-            return readings[0] == previous and readings[0][0] - capture[0] >= offset[0] // 2 and readings[0]
-
-        moved = wait_until(settled, "the hole to follow the drag", interval=0.2)
-        self.assertEqual((moved[2] - moved[0], moved[3] - moved[1]), self.size)
-        offset = (moved[0] - capture[0], moved[1] - capture[1])
+        # The window keeps to the pointer from where the press happened,
+        # however late the recorder handles it.
+        moved = (capture[0] + offset[0], capture[1] + offset[1], capture[2] + offset[0], capture[3] + offset[1])
+        try:
+            wait_until(lambda: recorder.capture_rect() == moved, "the hole at its new place")
+        except AssertionError:
+            self.assertEqual(recorder.capture_rect(), moved, "the hole after the drag")
         # The pointer rests on the bar, out of the capture.
         self.hold()
         recorder.stop()
