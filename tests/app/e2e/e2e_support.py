@@ -370,9 +370,31 @@ class RecorderCase(unittest.TestCase):
             recorder.kill()
 
     def scene(self, rect, period_ms=0, click_log=None):
-        scene = Scene(self.driver, rect, period_ms, click_log)
+        """Starts the scene over rect. Its window is found by its title, so a
+        scene this case started before (in an earlier subtest) goes first."""
+        if getattr(self, "_scene", None) is not None:
+            self._scene.close()
+        scene = self._scene = Scene(self.driver, rect, period_ms, click_log)
         self.addCleanup(scene.close)
         return scene
+
+    def record_over_scene(self, recorder, path, panel=None, period_ms=0, seconds=3, final_picture=None):
+        """Records the scene under the recorder's hole into path until
+        `seconds` are recorded; with final_picture, then shows that picture
+        and holds it for another recorded second, so that the last frame
+        shows it. Answers the capture rectangle and the recorded wall time in
+        ms (from the end of the countdown to the stop)."""
+        capture = recorder.capture_rect()
+        scene = self.scene(capture, period_ms)
+        recorder.start_recording(path, panel)
+        began = time.monotonic()
+        recorder.wait_recorded(seconds)
+        if final_picture is not None:
+            scene.show(final_picture)
+            shown = recorder.recorded_seconds()
+            recorder.wait_recorded(shown + 1)
+        recorder.stop()
+        return capture, (time.monotonic() - began) * 1000
 
     def path(self, name):
         return os.path.join(self.folder, name)

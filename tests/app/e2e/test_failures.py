@@ -178,8 +178,6 @@ class AutoStopTest(FailureCase):
                  ("auto.gif", 1500, None, {"prefs": AUTO_STOP, "stopafter": 1500}))
         for name, stop_ms, panel, settings in cases:
             with self.subTest(name=name):
-                if getattr(self, "scene_under_test", None):
-                    self.scene_under_test.close()
                 path = self.path(name)
                 recorder = self.recorder(recorder_settings(path, **settings))
                 self.scene_under_test = self.scene(recorder.capture_rect(), period_ms=300)

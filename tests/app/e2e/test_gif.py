@@ -1,10 +1,9 @@
 """GIF recordings of the scene, read back with the tests' own decoder."""
 
-import time
 import unittest
 
 from e2e_support import (PANEL_ELAPSED_TIME, PANEL_REPEAT_COUNT, PANEL_TITLE_FRAME, PANEL_TITLE_SECONDS,
-                         PANEL_TITLE_TEXT, PANEL_TRANSPARENCY, RecorderCase, differing_box, screenshot, wait_until,
+                         PANEL_TITLE_TEXT, PANEL_TRANSPARENCY, RecorderCase, differing_box, screenshot,
                          window_settings)
 from gif_decoding import read_gif
 from scene_picture import cell_rect, scene_picture
@@ -20,22 +19,8 @@ class GifRecordingTest(RecorderCase):
         countdown to the stop)."""
         recorder = self.recorder(window_settings(120, 100, 420, 330))
         self.recorder_under_test = recorder
-        capture = recorder.capture_rect()
-        # A subtest's scene is gone before the next one looks for its own window.
-        if getattr(self, "scene_under_test", None):
-            self.scene_under_test.close()
-        scene = self.scene_under_test = self.scene(capture, period_ms)
         path = self.path(name)
-        recorder.start_recording(path, panel)
-        began = time.monotonic()
-        recorder.wait_recorded(seconds)
-        if final_picture is not None:
-            # Held still for a while, so that the last frame shows it.
-            scene.show(final_picture)
-            shown = recorder.recorded_seconds()
-            recorder.wait_recorded(shown + 1)
-        recorder.stop()
-        wall_ms = (time.monotonic() - began) * 1000
+        capture, wall_ms = self.record_over_scene(recorder, path, panel, period_ms, seconds, final_picture)
         return read_gif(path), capture, wall_ms
 
     def test_frames_are_the_changed_cells_with_their_delays_and_the_last_equals_the_screen(self):

@@ -40,8 +40,6 @@ class OverlayCase(RecorderCase):
         self.recorder_under_test = recorder = self.recorder(window_settings(120, 100, 420, 330))
         self.capture = recorder.capture_rect()
         self.size = recorder.capture_size()
-        if getattr(self, "scene_under_test", None):
-            self.scene_under_test.close()
         self.scene_rect = scene_rect(self.capture)
         self.scene_under_test = self.scene(self.scene_rect)
         recorder.start_recording(self.path(name), panel)

@@ -61,8 +61,6 @@ class PausingCase(RecorderCase):
                                                                             lastfn=wine_path(path)))
         self.capture = recorder.capture_rect()
         self.size = recorder.capture_size()
-        if getattr(self, "scene_under_test", None):
-            self.scene_under_test.close()
         self.scene_under_test = self.scene(self.capture)
         recorder.start_recording(path, panel)
         self.recorded_ms = 0.0

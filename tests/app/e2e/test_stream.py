@@ -4,7 +4,6 @@ tests' own stream reader and with vistrel-convert."""
 import os
 import re
 import subprocess
-import time
 import unittest
 
 from e2e_support import (PANEL_TITLE_FRAME, PANEL_TITLE_SECONDS, PANEL_TITLE_TEXT, RecorderCase, convert,
@@ -71,19 +70,7 @@ class StreamRecordingTest(RecorderCase):
         the countdown to the stop)."""
         path = self.path(name)
         recorder = self.recorder(stream_settings(path))
-        capture = recorder.capture_rect()
-        if getattr(self, "scene_under_test", None):
-            self.scene_under_test.close()
-        scene = self.scene_under_test = self.scene(capture, period_ms)
-        recorder.start_recording(path, panel)
-        began = time.monotonic()
-        recorder.wait_recorded(seconds)
-        if final_picture is not None:
-            scene.show(final_picture)
-            shown = recorder.recorded_seconds()
-            recorder.wait_recorded(shown + 1)
-        recorder.stop()
-        wall_ms = (time.monotonic() - began) * 1000
+        capture, wall_ms = self.record_over_scene(recorder, path, panel, period_ms, seconds, final_picture)
         return read_stream(path), capture, wall_ms
 
     def test_every_frame_is_the_screen_at_16_bits_and_the_delays_add_up_to_the_recorded_time(self):
