@@ -13,27 +13,10 @@
 #include <thread>
 
 #include "resources/resource_ids.h"
+#include "tests/winsupport/find_descendant.h"
 #include "winsupport/save_file_chooser.h"
 
 namespace vistrel {
-
-// The window with that id anywhere below root, or null.
-inline HWND findDescendant(HWND root, int id) {
-  struct Search {
-    int id;
-    HWND found;
-  } search = {id, nullptr};
-  EnumChildWindows(
-      root,
-      [](HWND window, LPARAM parameter) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(parameter);
-        if (GetWindowLongW(window, GWL_ID) != s->id) return TRUE;
-        s->found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
 
 // Polls until find answers a window or about ten seconds pass.
 inline HWND waitFor(const std::function<HWND()>& find) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/winsupport/find_descendant.h"
+
 namespace {
 
 std::string percentDecode(const std::string& text) {
@@ -80,23 +82,7 @@ std::wstring windowText(HWND window) {
 }
 
 // The window with that id anywhere below root; root itself for id 0.
-HWND descendant(HWND root, int id) {
-  if (id == 0) return root;
-  struct Search {
-    int id;
-    HWND found;
-  } search = {id, nullptr};
-  EnumChildWindows(
-      root,
-      [](HWND window, LPARAM parameter) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(parameter);
-        if (GetDlgCtrlID(window) != s->id) return TRUE;
-        s->found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
+HWND descendant(HWND root, int id) { return id == 0 ? root : vistrel::findDescendant(root, id); }
 
 // The first visible top-level window owned by owner whose title is title
 // (any title when title is empty).
