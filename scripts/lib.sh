@@ -3,12 +3,14 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_root=${VISTREL_BUILD_ROOT:-$repo/build}
 jobs=$(nproc)
 
-# Starts a private Xvfb display and exports DISPLAY; stops it when the calling
-# script exits. -noreset keeps the server alive between clients.
+# Starts a private Xvfb display (screen SIZE, 1920x1080x24 by default) and
+# exports DISPLAY and display_pid; stops it when the calling script exits (a
+# script that sets its own exit trap afterwards must kill display_pid
+# itself). -noreset keeps the server alive between clients.
 start_display() {
-  local fd_file
+  local size=${1:-1920x1080x24} fd_file
   fd_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fd_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset 3>"$fd_file" >/dev/null 2>&1 &
   display_pid=$!
   for _ in $(seq 100); do
     [ -s "$fd_file" ] && break

@@ -25,6 +25,7 @@ done
 for tool in Xvfb openbox xterm xdotool import wine wineserver byzanz-record; do
   command -v "$tool" >/dev/null || { echo "compare_with_byzanz: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
+source "$root/scripts/lib.sh"
 source "$root/scripts/wine-env.sh"
 prepare_wine "$build"
 
@@ -40,11 +41,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private display; -displayfd picks a free number.
-Xvfb -displayfd 3 -screen 0 1024x640x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-display_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
+start_display 1024x640x24
+trap cleanup EXIT
 xsetroot -solid '#3a6ea5'
 openbox >/dev/null 2>&1 &
 openbox_pid=$!

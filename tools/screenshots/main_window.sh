@@ -16,6 +16,7 @@ for tool in Xvfb openbox xterm xdotool import wine wineserver man; do
   command -v "$tool" >/dev/null || { echo "main_window: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
 magick=$(command -v magick || command -v convert-im6.q16 || command -v convert)
+source "$root/scripts/lib.sh"
 source "$root/scripts/wine-env.sh"
 prepare_wine "$build"
 
@@ -35,10 +36,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x640x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-display_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
+start_display 1024x640x24
+trap cleanup EXIT
 xsetroot -solid '#3a6ea5'
 openbox >/dev/null 2>&1 &
 openbox_pid=$!
