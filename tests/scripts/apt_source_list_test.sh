@@ -14,16 +14,16 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 mkdir -p "$work/lines/sources.list.d"
 cat >"$work/lines/sources.list" <<'LIST'
 # the main archive
-deb [signed-by=/usr/share/keyrings/archive.gpg] http://archive.example/debian bookworm main contrib
-deb-src http://archive.example/debian bookworm main
-  deb http://archive.example/debian bookworm-updates main
+deb [signed-by=/usr/share/keyrings/archive.gpg] file:/archive/debian bookworm main contrib
+deb-src file:/archive/debian bookworm main
+  deb file:/archive/debian bookworm-updates main
 LIST
-echo 'deb [arch=amd64] http://other.example/repo stable main' >"$work/lines/sources.list.d/other.list"
-echo 'deb http://ignored.example/repo stable main' >"$work/lines/sources.list.d/old.list.disabled"
+echo 'deb [arch=amd64] file:/other/repo stable main' >"$work/lines/sources.list.d/other.list"
+echo 'deb file:/ignored/repo stable main' >"$work/lines/sources.list.d/old.list.disabled"
 "$tool" "$work/lines" "$work/lines-out"
-expected='deb-src [signed-by=/usr/share/keyrings/archive.gpg] http://archive.example/debian bookworm main contrib
-deb-src http://archive.example/debian bookworm-updates main
-deb-src [arch=amd64] http://other.example/repo stable main'
+expected='deb-src [signed-by=/usr/share/keyrings/archive.gpg] file:/archive/debian bookworm main contrib
+deb-src file:/archive/debian bookworm-updates main
+deb-src [arch=amd64] file:/other/repo stable main'
 [ "$(cat "$work/lines-out/sources.list")" = "$expected" ] || fail "one-line style gave: $(cat "$work/lines-out/sources.list")"
 
 # deb822 style: a binary stanza, one already for sources only, a disabled
@@ -32,24 +32,24 @@ mkdir -p "$work/stanzas/sources.list.d"
 cat >"$work/stanzas/sources.list.d/debian.sources" <<'SOURCES'
 Types: deb
 # a mirror
-URIs: http://archive.example/debian
+URIs: file:/archive/debian
 Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/archive.gpg
 
 Types: deb-src
-URIs: http://sources-only.example/debian
+URIs: file:/sources-only/debian
 Suites: bookworm
 Components: main
 
 Types: deb
-URIs: http://disabled.example/debian
+URIs: file:/disabled/debian
 Suites: bookworm
 Components: main
 Enabled: no
 
 Types: deb deb-src
-URIs: http://inline.example/debian
+URIs: file:/inline/debian
 Suites: bookworm-security
 Components: main non-free
 Signed-By:
@@ -59,13 +59,13 @@ Signed-By:
  -----END PGP PUBLIC KEY BLOCK-----
 SOURCES
 "$tool" "$work/stanzas" "$work/stanzas-out"
-expected='URIs: http://archive.example/debian
+expected='URIs: file:/archive/debian
 Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/archive.gpg
 Types: deb-src
 
-URIs: http://inline.example/debian
+URIs: file:/inline/debian
 Suites: bookworm-security
 Components: main non-free
 Signed-By:
