@@ -13,7 +13,6 @@ pictures at the same moments."""
 
 import argparse
 import os
-import resource
 import subprocess
 import sys
 import tempfile
