@@ -8,7 +8,7 @@ import unittest
 
 from e2e_support import (PANEL_TITLE_FRAME, PANEL_TITLE_SECONDS, PANEL_TITLE_TEXT, RecorderCase, convert,
                          differing_box, screenshot, stream_pixels_to_image, to_16_bits, wait_until, wine_path,
-                         window_settings, xdotool)
+                         window_settings, x_window, xdotool)
 from gif_decoding import read_gif
 from scene_picture import scene_picture
 from stream_decoding import read_stream
@@ -148,8 +148,7 @@ class StreamRecordingTest(RecorderCase):
                                  stderr=subprocess.DEVNULL)
         self.addCleanup(xterm.wait)
         self.addCleanup(xterm.kill)
-        window = wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "^vistrel-e2e-xterm$"],
-                                                   capture_output=True, text=True).stdout.split(), "the xterm")[0]
+        window = x_window("vistrel-e2e-xterm")
         # Its top left corner just outside the capture area's, so that the
         # lines after the four blank ones are recorded; the window manager's
         # frame may shift a move, so it is measured and corrected.
