@@ -4,7 +4,7 @@ drags, the size boxes, the controls that make way, the minimum size."""
 import unittest
 
 from e2e_support import (CAPTURE_FRAME, FRAME_RATE_AND_SIZE_CONTROLS, HEIGHT_BOX, RECORD, RecorderCase, WIDTH_BOX,
-                         differing_box, read_text, screenshot, wait_until, window_settings, xdotool)
+                         differing_box, read_text, screenshot, wait_until, window_settings, x_window, xdotool)
 from scene_picture import scene_picture
 
 
@@ -42,7 +42,7 @@ class WindowPlacementTest(RecorderCase):
         # frame line, which keeps the system's frame colour.
         capture = recorder.capture_rect()
         self.scene(capture)
-        xdotool("windowactivate", "--sync", self._x_window(recorder))
+        xdotool("windowactivate", "--sync", x_window(recorder.title()))
         width, height = capture[2] - capture[0], capture[3] - capture[1]
         expected = scene_picture(0, width, height)
         wait_until(lambda: differing_box(screenshot(capture), expected) is None, "the scene through the hole")
@@ -50,16 +50,12 @@ class WindowPlacementTest(RecorderCase):
         self.assertEqual(len(frame_line.getcolors()), 1, "the frame line above the hole is not one colour")
         self.assertNotIn(frame_line.getpixel((0, 0)), [colour for _, colour in expected.getcolors()])
 
-    def _x_window(self, recorder):
-        from e2e_support import x_window
-        return x_window(recorder.title())
-
     def test_click_in_the_hole_reaches_the_window_below_and_a_drag_on_the_bar_moves_the_window(self):
         recorder = self.recorder(window_settings(100, 100, 500, 400))
         capture = recorder.capture_rect()
         log = self.path("clicks.log")
         self.scene(capture, click_log=log)
-        xdotool("windowactivate", "--sync", self._x_window(recorder))
+        xdotool("windowactivate", "--sync", x_window(recorder.title()))
         xdotool("mousemove", capture[0] + 120, capture[1] + 70)
         xdotool("click", 1)
         wait_until(lambda: read_text(log), "the scene to log the click")
