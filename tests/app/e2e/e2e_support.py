@@ -44,6 +44,8 @@ TITLE_FRAME, BIG_FONT, MOUSE_PRESS, ELAPSED_TIME, PAUSE_HOTKEY, GIF_TRANSPARENCY
     0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40)
 
 WM_APP = 0x8000
+# maxfps 10, as window_settings gives it, on a 30 ms timer: a frame every fourth tick.
+FRAME_INTERVAL_MS = 120
 # Generous: CI machines are loaded and Wine starts slowly.
 TIMEOUT = 30.0
 

@@ -10,12 +10,12 @@ import unittest
 
 from PIL import ImageChops, ImageStat
 
-from e2e_support import (AUTO_STOP, PANEL_AUTO_STOP, PANEL_STOP_SECONDS, RECORD, STOP, STOPPED_TITLE, RecorderCase,
-                         convert, read_settings, stream_pixels_to_image, wait_until, wine_path, window_settings)
+from e2e_support import (AUTO_STOP, FRAME_INTERVAL_MS, PANEL_AUTO_STOP, PANEL_STOP_SECONDS, RECORD, STOP,
+                         STOPPED_TITLE, RecorderCase, convert, read_settings, stream_pixels_to_image, wait_until,
+                         wine_path, window_settings)
 from gif_decoding import read_gif
 from stream_decoding import read_stream
 
-FRAME_INTERVAL_MS = 120  # maxfps 10 on a 30 ms timer: a frame every fourth tick
 IDOK = 1
 
 

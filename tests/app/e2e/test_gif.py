@@ -2,13 +2,12 @@
 
 import unittest
 
-from e2e_support import (PANEL_ELAPSED_TIME, PANEL_REPEAT_COUNT, PANEL_TITLE_FRAME, PANEL_TITLE_SECONDS,
-                         PANEL_TITLE_TEXT, PANEL_TRANSPARENCY, RecorderCase, differing_box, screenshot,
-                         window_settings)
+from e2e_support import (FRAME_INTERVAL_MS, PANEL_ELAPSED_TIME, PANEL_REPEAT_COUNT, PANEL_TITLE_FRAME,
+                         PANEL_TITLE_SECONDS, PANEL_TITLE_TEXT, PANEL_TRANSPARENCY, RecorderCase, differing_box,
+                         screenshot, window_settings)
 from gif_decoding import read_gif
 from scene_picture import cell_rect, scene_picture
 
-FRAME_INTERVAL_MS = 120  # maxfps 10 on a 30 ms timer: a frame every fourth tick
 
 
 class GifRecordingTest(RecorderCase):

@@ -8,14 +8,13 @@ import unittest
 
 from PIL import ImageChops
 
-from e2e_support import (CLOSE_BUTTON, INSERT, INSERT_ALPHA, INSERT_BUTTON, INSERT_DIALOG_TITLE, INSERT_SECONDS,
-                         INSERT_TEXT, PANEL_PAUSE_HOTKEY, RECORD, RecorderCase, differing_box, screenshot,
-                         stream_pixels_to_image, wait_until, window_settings, wine_path, x_window, xdotool)
+from e2e_support import (CLOSE_BUTTON, FRAME_INTERVAL_MS, INSERT, INSERT_ALPHA, INSERT_BUTTON, INSERT_DIALOG_TITLE,
+                         INSERT_SECONDS, INSERT_TEXT, PANEL_PAUSE_HOTKEY, RECORD, RecorderCase, differing_box,
+                         screenshot, stream_pixels_to_image, wait_until, window_settings, wine_path, x_window, xdotool)
 from gif_decoding import read_gif
 from scene_picture import scene_picture
 from stream_decoding import read_stream
 
-FRAME_INTERVAL_MS = 120  # maxfps 10 on a 30 ms timer: a frame every fourth tick
 
 
 def picture_shown(image, candidates):

@@ -6,15 +6,14 @@ import re
 import subprocess
 import unittest
 
-from e2e_support import (PANEL_TITLE_FRAME, PANEL_TITLE_SECONDS, PANEL_TITLE_TEXT, RecorderCase, convert,
-                         differing_box, screenshot, stream_pixels_to_image, to_16_bits, wait_until, wine_path,
+from e2e_support import (FRAME_INTERVAL_MS, PANEL_TITLE_FRAME, PANEL_TITLE_SECONDS, PANEL_TITLE_TEXT, RecorderCase,
+                         convert, differing_box, screenshot, stream_pixels_to_image, to_16_bits, wait_until, wine_path,
                          window_settings, x_window, xdotool)
 from gif_decoding import read_gif
 from scene_picture import scene_picture
 from stream_decoding import read_stream
 
 MAX_FPS = 10
-FRAME_INTERVAL_MS = 120  # maxfps 10 on a 30 ms timer: a frame every fourth tick
 FRAMES_PER_GROUP = 20
 TILE_WIDTH, TILE_HEIGHT = 128, 16
 
