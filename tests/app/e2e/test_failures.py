@@ -180,7 +180,7 @@ class AutoStopTest(FailureCase):
             with self.subTest(name=name):
                 path = self.path(name)
                 recorder = self.recorder(recorder_settings(path, **settings))
-                self.scene_under_test = self.scene(recorder.capture_rect(), period_ms=300)
+                self.scene(recorder.capture_rect(), period_ms=300)
                 recorder.start_recording(path, panel)
                 began = time.monotonic()
                 recorder.wait_title(lambda t: t == STOPPED_TITLE, "the recording to stop by itself")

@@ -41,7 +41,7 @@ class OverlayCase(RecorderCase):
         self.capture = recorder.capture_rect()
         self.size = recorder.capture_size()
         self.scene_rect = scene_rect(self.capture)
-        self.scene_under_test = self.scene(self.scene_rect)
+        self.scene(self.scene_rect)
         recorder.start_recording(self.path(name), panel)
         return recorder
 
