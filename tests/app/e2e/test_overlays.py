@@ -5,8 +5,8 @@ at the pointer's hot spot, and the capture following the hole."""
 import math
 import unittest
 
-from e2e_support import (CAPTURE_FRAME, PANEL_MOUSE_PRESS, RecorderCase, differing_box, reduce_to_five_bits,
-                         screenshot, wait_until, window_settings, x_window, xdotool)
+from e2e_support import (CAPTURE_FRAME, PANEL_MOUSE_PRESS, RecorderCase, differing_box, screenshot, wait_until,
+                         window_settings, x_window, xdotool)
 from gif_decoding import read_gif
 from scene_picture import scene_picture
 
@@ -16,8 +16,7 @@ CURSOR_SIZE = 32
 
 def changed(picture, plain, x, y):
     """Whether the pixel differs from the plain scene to five bits."""
-    return reduce_to_five_bits(picture.crop((x, y, x + 1, y + 1))).getpixel((0, 0)) != \
-        reduce_to_five_bits(plain.crop((x, y, x + 1, y + 1))).getpixel((0, 0))
+    return [v & 0xF8 for v in picture.getpixel((x, y))] != [v & 0xF8 for v in plain.getpixel((x, y))]
 
 
 def largest_difference(a, b):
