@@ -266,10 +266,9 @@ class Scene:
 
 
 def convert(*arguments):
-    """Runs vistrel-convert (under Wine when it is a Windows program) and
-    answers its completed process, output as text. Paths go in as the
-    program sees them: wine_path for the Windows build."""
-    command = (["wine", CONVERT] if CONVERT.lower().endswith(".exe") else [CONVERT]) + [str(a) for a in arguments]
+    """Runs vistrel-convert under Wine and answers its completed process,
+    output as text. Paths go in as the program sees them (wine_path)."""
+    command = ["wine", CONVERT] + [str(a) for a in arguments]
     return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True, errors="replace",
                           timeout=TIMEOUT * 4)
 
