@@ -258,15 +258,6 @@ const std::map<std::string, std::pair<std::size_t, Command>>& commands() {
           DeleteObject(region);
           return answer;
         }}},
-      // style WINDOW: the style and extended style words in hexadecimal.
-      {"style",
-       {1,
-        [](const Arguments& a) {
-          char text[32];
-          std::snprintf(text, sizeof text, "%lx %lx", GetWindowLongW(toWindow(a[0]), GWL_STYLE),
-                        GetWindowLongW(toWindow(a[0]), GWL_EXSTYLE));
-          return std::string(text);
-        }}},
       // post WINDOW MESSAGE WPARAM LPARAM.
       {"post",
        {4,
@@ -294,14 +285,6 @@ const std::map<std::string, std::pair<std::size_t, Command>>& commands() {
        {2,
         [](const Arguments& a) {
           return std::string(answerSaveDialog(toWindow(a[0]), widen(a[1])) ? "" : "error the dialog stayed open");
-        }}},
-      // cursorpos: where Wine sees the pointer.
-      {"cursorpos",
-       {0,
-        [](const Arguments&) {
-          POINT p = {};
-          GetCursorPos(&p);
-          return std::to_string(p.x) + " " + std::to_string(p.y);
         }}},
   };
   return table;
