@@ -122,7 +122,6 @@ RunProblem RecordingRun::openOutput(int width, int height) {
 
 void RecordingRun::pause(std::uint32_t now) {
   if (state != RecorderState::Recording) return;
-  pauseStart = now;
   // During a countdown lastFrameTime lies ahead: no frame was on show.
   const std::uint32_t sinceLastFrame = now - lastFrameTime;
   pauseGapMs = sinceLastFrame < 0x80000000u ? sinceLastFrame : 0;

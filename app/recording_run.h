@@ -118,7 +118,6 @@ class RecordingRun {
   std::unique_ptr<CaptureStreamWriter> streamWriter;
   int shownSeconds = -1;
   bool titlePending = false;
-  std::uint32_t pauseStart = 0;
   std::unique_ptr<PixelBitmap> pauseSnapshot;
   int insertCount = 0;
   int insertDurationMs = RecordOptions::DefaultTitleMs;
