@@ -266,14 +266,10 @@ void RecordingRun::emitTextFrame(const char* text, int durationMs, bool plainBac
                      plainBackground ? TextFrameBackground::Plain : TextFrameBackground::DarkenedSnapshot, width,
                      height, static_cast<float>(alpha), font, pauseSnapshot.get());
     if (gifOutput) {
-      // The frame shown so far goes out with its time; the text frame
-      // stays pending for its duration plus whatever passes until the
-      // next change.
-      gifOutput->flushPending();
-      const int frameWidth = captureBitmap->getWidth();
-      const int frameHeight = captureBitmap->getHeight();
-      if (frameWidth >= 1 && frameHeight >= 1)
-        gifOutput->setPending(*captureBitmap, DiffRect{0, 0, frameWidth, frameHeight});
+      // The frame shown so far goes out with its time (setPending writes
+      // it); the text frame stays pending for its duration plus whatever
+      // passes until the next change.
+      gifOutput->setPending(*captureBitmap, DiffRect{0, 0, captureBitmap->getWidth(), captureBitmap->getHeight()});
       lengthenPending(*gifOutput, durationMs);
       shownSeconds = -1;
       if (gifOutputLacksMemory(*gifOutput)) noteFailure(stoppedProblem(lastfn, OutOfMemoryReason));
