@@ -1,4 +1,4 @@
-# Wine set-up shared by scripts/test and scripts/run; sourced, not run.
+# Wine set-up shared by the scripts here and the tools that start the recorder; sourced, not run.
 
 # A prefix of the build tree's own (ctest's emulator uses the same path).
 prepare_wine() {
@@ -24,4 +24,22 @@ start_wineserver() {
   wineserver -w
   wineserver -p </dev/null >/dev/null 2>&1
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+# A private desktop for the tools that photograph or time the recorder: an
+# Xvfb display of SIZE with a plain blue root window, openbox and a
+# persistent wineserver. start_display's exit trap stops only the display, so
+# a script with an exit trap of its own calls stop_desktop from it.
+start_desktop() {
+  start_display "$1"
+  xsetroot -solid '#3a6ea5'
+  openbox >/dev/null 2>&1 &
+  openbox_pid=$!
+  start_wineserver
+}
+
+stop_desktop() {
+  wineserver -k 2>/dev/null || true
+  kill "$openbox_pid" 2>/dev/null || true
+  kill "$display_pid" 2>/dev/null || true
 }

@@ -29,24 +29,7 @@ source "$root/scripts/lib.sh"
 source "$root/scripts/wine-env.sh"
 prepare_wine "$build"
 
-work=$(mktemp -d)
-display_pid=
-openbox_pid=
-server_started=false
-cleanup() {
-  $server_started && wineserver -k 2>/dev/null || true
-  [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
-  [ -n "$display_pid" ] && kill "$display_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_display 1024x640x24
-trap cleanup EXIT
-xsetroot -solid '#3a6ea5'
-openbox >/dev/null 2>&1 &
-openbox_pid=$!
-start_wineserver
-server_started=true
+start_desktop 1024x640x24
+trap stop_desktop EXIT
 
 /usr/bin/python3 "$root/bench/recorder/record_scene.py" "$build" --display-pid "$display_pid" "${keep[@]}"

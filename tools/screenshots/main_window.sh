@@ -20,29 +20,17 @@ source "$root/scripts/lib.sh"
 source "$root/scripts/wine-env.sh"
 prepare_wine "$build"
 
+start_desktop 1024x640x24
 work=$(mktemp -d)
-display_pid=
-openbox_pid=
 xterm_pid=
 recorder_pid=
-server_started=false
 cleanup() {
   [ -n "$recorder_pid" ] && kill "$recorder_pid" 2>/dev/null || true
-  $server_started && wineserver -k 2>/dev/null || true
   [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null || true
-  [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
-  [ -n "$display_pid" ] && kill "$display_pid" 2>/dev/null || true
+  stop_desktop
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-start_display 1024x640x24
-trap cleanup EXIT
-xsetroot -solid '#3a6ea5'
-openbox >/dev/null 2>&1 &
-openbox_pid=$!
-start_wineserver
-server_started=true
 
 # The window's rectangle on the screen (left top right bottom, as "wnd_r"
 # stores it) and the xterm beneath, a little larger than the hole.
