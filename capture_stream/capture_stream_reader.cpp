@@ -128,15 +128,15 @@ class TileScatter {
       if (frame == nullptr) return false;
       const std::size_t rowLeft = tileRowBytes - rowOffset;
       const std::size_t piece = rowLeft < count ? rowLeft : count;
-      std::memcpy(frame + static_cast<std::size_t>(y + rowInTile) * frameRowBytes +
-                      static_cast<std::size_t>(x) * sizeof(StoredPixel) + rowOffset,
+      std::memcpy(frame + static_cast<std::size_t>(rect.y + rowInTile) * frameRowBytes +
+                      static_cast<std::size_t>(rect.x) * sizeof(StoredPixel) + rowOffset,
                   bytes, piece);
       bytes += piece;
       count -= piece;
       rowOffset += piece;
       if (rowOffset < tileRowBytes) continue;
       rowOffset = 0;
-      if (++rowInTile < tileHeight) continue;
+      if (++rowInTile < rect.height) continue;
       if (++column == grid.columns) {
         column = 0;
         ++row;
@@ -148,11 +148,8 @@ class TileScatter {
 
  private:
   void startTile() {
-    x = column * grid.tileWidth;
-    y = row * grid.tileHeight;
-    const int width = grid.width - x < grid.tileWidth ? grid.width - x : grid.tileWidth;
-    tileHeight = grid.height - y < grid.tileHeight ? grid.height - y : grid.tileHeight;
-    tileRowBytes = static_cast<std::size_t>(width) * sizeof(StoredPixel);
+    rect = TileRect::at(grid, column, row);
+    tileRowBytes = static_cast<std::size_t>(rect.width) * sizeof(StoredPixel);
     rowInTile = 0;
     rowOffset = 0;
   }
@@ -163,9 +160,7 @@ class TileScatter {
   std::size_t taken = 0;  // bytes taken so far, when they are in frame order
   int column = 0;
   int row = 0;
-  int x = 0;
-  int y = 0;
-  int tileHeight = 0;
+  TileRect rect;
   std::size_t tileRowBytes = 0;
   int rowInTile = 0;
   std::size_t rowOffset = 0;  // bytes of the current tile row already taken
@@ -500,12 +495,7 @@ const StoredPixel* CaptureStreamReader::nextFrame() {
   }
   std::int64_t tile = 0;
   for (int row = 0; row < grid.rows; ++row) {
-    TileRect rect;
-    rect.y = row * grid.tileHeight;
-    rect.height = grid.height - rect.y < grid.tileHeight ? grid.height - rect.y : grid.tileHeight;
     for (int column = 0; column < grid.columns; ++column, ++tile) {
-      rect.x = column * grid.tileWidth;
-      rect.width = grid.width - rect.x < grid.tileWidth ? grid.width - rect.x : grid.tileWidth;
       std::uint32_t& position = trackPositions[static_cast<std::size_t>(tile)];
       if (framesGiven > 0) {
         // A run byte: the tile stays for that many more frames, then its
@@ -517,6 +507,7 @@ const StoredPixel* CaptureStreamReader::nextFrame() {
         }
         ++position;
       }
+      const TileRect rect = TileRect::at(grid, column, row);
       copyTile(rect, position);
       position += static_cast<std::uint32_t>(rect.bytes());
     }

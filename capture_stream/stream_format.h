@@ -138,9 +138,14 @@ struct TileRect {
   int height = 0;
 
   static TileRect of(const TileGrid& grid, std::int64_t tile) {
+    return at(grid, static_cast<int>(tile % grid.columns), static_cast<int>(tile / grid.columns));
+  }
+
+  // The tile in the given column and row, for walks that follow both.
+  static TileRect at(const TileGrid& grid, int column, int row) {
     TileRect rect;
-    rect.x = static_cast<int>(tile % grid.columns) * grid.tileWidth;
-    rect.y = static_cast<int>(tile / grid.columns) * grid.tileHeight;
+    rect.x = column * grid.tileWidth;
+    rect.y = row * grid.tileHeight;
     rect.width = grid.width - rect.x < grid.tileWidth ? grid.width - rect.x : grid.tileWidth;
     rect.height = grid.height - rect.y < grid.tileHeight ? grid.height - rect.y : grid.tileHeight;
     return rect;

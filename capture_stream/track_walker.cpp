@@ -17,11 +17,7 @@ bool TrackWalker::fail(const std::string& why) {
 
 void TrackWalker::startTile() {
   if (tile >= tileCount) return;
-  const int x = column * grid.tileWidth;
-  const int y = row * grid.tileHeight;
-  const int width = grid.width - x < grid.tileWidth ? grid.width - x : grid.tileWidth;
-  const int height = grid.height - y < grid.tileHeight ? grid.height - y : grid.tileHeight;
-  tileBytes = static_cast<std::int64_t>(width) * height * static_cast<std::int64_t>(sizeof(StoredPixel));
+  tileBytes = TileRect::at(grid, column, row).bytes();
   if (trackStarts != nullptr) trackStarts[tile] = static_cast<std::uint32_t>(position);
   dataLeft = tileBytes;
   covered = 1;
