@@ -2,9 +2,13 @@
 // their boxes. Portable.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace vistrel {
+
+// Bytes read from a number box; more than any number worth typing there.
+constexpr std::size_t NumberBoxBytes = 63;
 
 // The box as an unsigned decimal number: leading blanks, an optional '+',
 // then digits up to the first other character; values beyond int are held

@@ -14,9 +14,6 @@ namespace vistrel {
 
 namespace {
 
-// Bytes read from a number box; more than any number worth typing there.
-constexpr int NumberTextBytes = 63;
-
 RecordingRun* runOf(HWND dialog) { return reinterpret_cast<RecordingRun*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
 
 void showInsertCount(HWND dialog, int count) {
@@ -66,10 +63,10 @@ INT_PTR CALLBACK insertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
   if (run == nullptr || message != WM_COMMAND) return FALSE;
   switch (LOWORD(wParam)) {
     case IDC_INSERT_ALPHA:
-      run->insertAlpha = alphaFromBox(dialogItemTextUtf8(dialog, IDC_INSERT_ALPHA, NumberTextBytes));
+      run->insertAlpha = alphaFromBox(dialogItemTextUtf8(dialog, IDC_INSERT_ALPHA, NumberBoxBytes));
       return TRUE;
     case IDC_INSERT_SECONDS:
-      run->insertDurationMs = millisecondsFromBox(dialogItemTextUtf8(dialog, IDC_INSERT_SECONDS, NumberTextBytes));
+      run->insertDurationMs = millisecondsFromBox(dialogItemTextUtf8(dialog, IDC_INSERT_SECONDS, NumberBoxBytes));
       return TRUE;
     case IDOK:
       insertFrame(dialog, *run);

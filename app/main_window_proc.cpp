@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/recording_commands.h"
 #include "resources/resource_ids.h"
+#include "winsupport/utf8_win32.h"
 
 namespace vistrel {
 
@@ -27,9 +28,6 @@ constexpr int MinimumWindowWidth = 160;
 constexpr int MinimumWindowHeight = 120;
 
 constexpr int PauseHotkeyId = 1001;
-
-// Bytes read from a number box; more than any number worth typing there.
-constexpr int NumberTextBytes = 63;
 
 struct Anchor {
   int id;
@@ -48,11 +46,7 @@ constexpr Anchor Anchors[] = {
 
 MainWindow* windowOf(HWND dialog) { return reinterpret_cast<MainWindow*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
 
-std::string boxText(HWND dialog, int id) {
-  char text[NumberTextBytes + 1] = {};
-  GetDlgItemTextA(dialog, id, text, sizeof text);
-  return text;
-}
+std::string boxText(HWND dialog, int id) { return dialogItemTextUtf8(dialog, id, NumberBoxBytes); }
 
 // Held to the range of int: typed sizes are not bounded.
 int clampedSum(long long a, long long b, long long c) {

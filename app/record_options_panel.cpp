@@ -24,9 +24,6 @@ constexpr char TitlePlaceholder[] = "Title";
 // The largest repeat count a GIF's loop block can carry.
 constexpr int MaxRepeatCount = 65535;
 
-// Bytes read from a number box; more than any number worth typing there.
-constexpr std::size_t NumberTextBytes = 63;
-
 struct CheckBoxBit {
   int control;
   std::uint32_t bit;
@@ -81,13 +78,13 @@ void readControls(HWND panel, RecordOptions& options) {
   for (const CheckBoxBit& box : CheckBoxes) {
     if (isChecked(panel, box.control)) options.prefs |= box.bit;
   }
-  options.titlems = millisecondsFromBox(dialogItemTextUtf8(panel, IDC_TITLE_SECONDS, NumberTextBytes));
-  options.stopafter = millisecondsFromBox(dialogItemTextUtf8(panel, IDC_STOP_SECONDS, NumberTextBytes));
+  options.titlems = millisecondsFromBox(dialogItemTextUtf8(panel, IDC_TITLE_SECONDS, NumberBoxBytes));
+  options.stopafter = millisecondsFromBox(dialogItemTextUtf8(panel, IDC_STOP_SECONDS, NumberBoxBytes));
   options.title = dialogItemTextUtf8(panel, IDC_TITLE_TEXT, RecordOptions::MaxTitleBytes);
   if (options.title == TitlePlaceholder) options.title.clear();
   // Text that does not read as an unsigned number leaves the count as it was.
   int count = 0;
-  if (readUnsignedBox(dialogItemTextUtf8(panel, IDC_GIF_REPEAT_COUNT, NumberTextBytes), &count)) {
+  if (readUnsignedBox(dialogItemTextUtf8(panel, IDC_GIF_REPEAT_COUNT, NumberBoxBytes), &count)) {
     options.gifloopcnt = (count < 1 || count > MaxRepeatCount) ? 0 : count;
   }
 }
