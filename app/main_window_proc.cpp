@@ -27,8 +27,6 @@ constexpr UINT CaptureTimerPeriodMs = 30;
 constexpr int MinimumWindowWidth = 160;
 constexpr int MinimumWindowHeight = 120;
 
-constexpr int PauseHotkeyId = 1001;
-
 struct Anchor {
   int id;
   float left, top, right, bottom;
@@ -202,8 +200,8 @@ INT_PTR CALLBACK mainWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       if (wParam == CaptureTimerId) captureTick(*window);
       return TRUE;
     case WM_HOTKEY:
-      if (static_cast<int>(wParam) == PauseHotkeyId && HIWORD(lParam) == 'P' &&
-          LOWORD(lParam) == (MOD_CONTROL | MOD_ALT) && (window->run.options.prefs & RecordPrefs::PauseHotkey) != 0) {
+      if (static_cast<int>(wParam) == PauseHotkeyId && HIWORD(lParam) == PauseHotkeyKey &&
+          LOWORD(lParam) == PauseHotkeyModifiers && (window->run.options.prefs & RecordPrefs::PauseHotkey) != 0) {
         pressRecordButton(*window);
       }
       return TRUE;

@@ -17,10 +17,6 @@ namespace vistrel {
 
 namespace {
 
-constexpr int PauseHotkeyId = 1001;
-constexpr UINT PauseHotkeyModifiers = MOD_CONTROL | MOD_ALT;
-constexpr UINT PauseHotkeyKey = 'P';
-
 constexpr char MessageCaption[] = "Vistrel";
 
 // The chooser's result buffer: a path of up to 2047 bytes.

@@ -7,6 +7,12 @@
 
 namespace vistrel {
 
+// The pause hot key, Ctrl+Alt+P, registered while a recording runs when the
+// options ask for it.
+constexpr int PauseHotkeyId = 1001;
+constexpr UINT PauseHotkeyModifiers = MOD_CONTROL | MOD_ALT;
+constexpr UINT PauseHotkeyKey = 'P';
+
 // The Record button (and the pause hot key): start, pause or resume by the
 // run's state.
 void pressRecordButton(MainWindow& window);
