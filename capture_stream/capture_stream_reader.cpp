@@ -461,7 +461,6 @@ bool CaptureStreamReader::inflatePayload(const unsigned char* payload) {
 }
 
 bool CaptureStreamReader::walkTracks() {
-  if (current.frameCount == 1) return true;
   // The header check has found room in the data for a run byte per tile, and
   // the data really is that long, so this table is smaller than the data.
   const std::int64_t tileCount = grid.tileCount();
