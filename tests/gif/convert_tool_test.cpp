@@ -25,19 +25,60 @@ namespace {
 using testing::DecodedGif;
 using testing::makeFrame;
 
-// Runs the tool with the given arguments (already quoted where needed) and
-// answers its exit status.
-int runTool(const std::string& arguments) {
-  std::string tool = VISTREL_CONVERT_TOOL;
 #if defined(_WIN32)
-  for (char& c : tool) {
-    if (c == '/') c = '\\';
+// Starts the tool straight from a UTF-16 command line, the way Windows
+// programs start one another, with no cmd.exe in between to search for it;
+// its standard input is `inputPath` when one is given, and its output goes
+// to NUL. Answers its exit status.
+int runToolWide(const std::wstring& arguments, const std::wstring& inputPath = L"") {
+  std::wstring commandLine = L"\"";
+  for (const char c : std::string(VISTREL_CONVERT_TOOL)) commandLine += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+  commandLine += L"\" " + arguments;
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  const HANDLE discard = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     &inheritable, OPEN_EXISTING, 0, nullptr);
+  const HANDLE input = inputPath.empty() ? discard
+                                         : CreateFileW(inputPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable,
+                                                       OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = discard;
+  startup.hStdError = discard;
+  PROCESS_INFORMATION process = {};
+  DWORD status = static_cast<DWORD>(-1);
+  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  } else {
+    ADD_FAILURE() << "the tool did not start: error " << GetLastError();
   }
-  // cmd.exe strips the outer quotes of a command line that starts with one.
-  const int status = std::system(("\"\"" + tool + "\" " + arguments + " 2>NUL\"").c_str());
-  return status;
+  if (input != discard && input != INVALID_HANDLE_VALUE) CloseHandle(input);
+  if (discard != INVALID_HANDLE_VALUE) CloseHandle(discard);
+  return static_cast<int>(status);
+}
+
+std::wstring widened(const std::string& utf8) {
+  std::wstring wide(utf8.size(), L'\0');
+  wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                                  static_cast<int>(wide.size())));
+  return wide;
+}
+#endif
+
+// Runs the tool with the given arguments (already quoted where needed),
+// its standard input read from `inputPath` when one is given, and answers
+// its exit status.
+int runTool(const std::string& arguments, const std::string& inputPath = "") {
+#if defined(_WIN32)
+  return runToolWide(widened(arguments), widened(inputPath));
 #else
-  const int status = std::system(("\"" + tool + "\" " + arguments + " 2>/dev/null").c_str());
+  std::string command = "\"" VISTREL_CONVERT_TOOL "\" " + arguments + " 2>/dev/null";
+  if (!inputPath.empty()) command += " < \"" + inputPath + "\"";
+  const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
 }
@@ -123,7 +164,7 @@ TEST_F(ConvertToolTest, WritesTheChangesWithTheTimeEachStayedOnShow) {
 TEST_F(ConvertToolTest, ReadsStandardInput) {
   const auto frames = scene();
   writeRaw(input, frames);
-  ASSERT_EQ(runTool("--raw 40x24 --delay 100 - " + inQuotes(output) + " < " + inQuotes(input)), 0);
+  ASSERT_EQ(runTool("--raw 40x24 --delay 100 - " + inQuotes(output), input), 0);
   const DecodedGif decoded = testing::decodeGif(output);
   ASSERT_TRUE(decoded.ok);
   ASSERT_EQ(decoded.frames.size(), 5u);
@@ -172,26 +213,6 @@ TEST_F(ConvertToolTest, RefusesBadArgumentsShortInputAndUnwritableOutput) {
 }
 
 #if defined(_WIN32)
-// Starts the tool with a UTF-16 command line, the way Windows programs start
-// one another, and answers its exit status.
-int runToolWide(const std::wstring& arguments) {
-  std::wstring commandLine = L"\"";
-  for (const char c : std::string(VISTREL_CONVERT_TOOL)) commandLine += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-  commandLine += L"\" " + arguments;
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    return -1;
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = static_cast<DWORD>(-1);
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(status);
-}
-
 std::wstring inQuotes(const std::wstring& path) { return L"\"" + path + L"\""; }
 
 // Names outside the ANSI code page, for the folder and for each file, reach
