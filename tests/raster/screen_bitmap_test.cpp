@@ -83,7 +83,9 @@ TEST(ScreenBitmap, GrabsTheScreenWithBitBlt) {
 
   ScreenBitmap bitmap(16, 16);
   bool matched = false;
-  for (int attempt = 0; attempt < 100 && !matched; ++attempt) {
+  // The window may take a while to reach the screen on a loaded machine.
+  const ULONGLONG deadline = GetTickCount64() + 30000;
+  while (!matched && GetTickCount64() < deadline) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     HDC screen = GetDC(nullptr);

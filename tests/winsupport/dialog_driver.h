@@ -18,12 +18,14 @@
 
 namespace vistrel {
 
-// Polls until find answers a window or about ten seconds pass.
+// Polls until find answers a window or thirty seconds pass: generous, as
+// a loaded machine makes Wine slow to build a dialog.
 inline HWND waitFor(const std::function<HWND()>& find) {
-  for (int attempt = 0; attempt < 500; ++attempt) {
+  const ULONGLONG deadline = GetTickCount64() + 30000;
+  do {
     if (HWND window = find()) return window;
     Sleep(20);
-  }
+  } while (GetTickCount64() < deadline);
   return nullptr;
 }
 

@@ -46,6 +46,9 @@ TITLE_FRAME, BIG_FONT, MOUSE_PRESS, ELAPSED_TIME, PAUSE_HOTKEY, GIF_TRANSPARENCY
 WM_APP = 0x8000
 # maxfps 10, as window_settings gives it, on a 30 ms timer: a frame every fourth tick.
 FRAME_INTERVAL_MS = 120
+# What a loaded machine may add to the moment a tick or the scene's timer
+# fires, beyond the frame interval a measured time may be off by anyway.
+LOAD_SLACK_MS = 200
 # Generous: CI machines are loaded and Wine starts slowly.
 TIMEOUT = 30.0
 

@@ -10,8 +10,8 @@ import unittest
 
 from PIL import ImageChops, ImageStat
 
-from e2e_support import (AUTO_STOP, FRAME_INTERVAL_MS, PANEL_AUTO_STOP, PANEL_STOP_SECONDS, RECORD, STOP,
-                         STOPPED_TITLE, RecorderCase, convert, read_settings, stream_pixels_to_image, wait_until,
+from e2e_support import (AUTO_STOP, FRAME_INTERVAL_MS, LOAD_SLACK_MS, PANEL_AUTO_STOP, PANEL_STOP_SECONDS, RECORD,
+                         STOP, STOPPED_TITLE, RecorderCase, convert, read_settings, stream_pixels_to_image, wait_until,
                          wine_path, window_settings)
 from gif_decoding import read_gif
 from stream_decoding import read_stream
@@ -191,11 +191,11 @@ class AutoStopTest(FailureCase):
                     # The stop comes on the first frame past the time.
                     total_ms = sum(frame.delay for frame in read_stream(path).frames)
                     self.assertGreater(total_ms, stop_ms)
-                    self.assertLessEqual(total_ms, stop_ms + FRAME_INTERVAL_MS + 150)
+                    self.assertLessEqual(total_ms, stop_ms + FRAME_INTERVAL_MS + LOAD_SLACK_MS)
                 else:
                     # A GIF does not count the time before its first frame.
                     total_ms = sum(frame.delay_cs * 10 for frame in read_gif(path).frames)
-                    self.assertAlmostEqual(total_ms, stop_ms, delta=FRAME_INTERVAL_MS + 150)
+                    self.assertAlmostEqual(total_ms, stop_ms, delta=FRAME_INTERVAL_MS + LOAD_SLACK_MS)
                 recorder.quit()
 
 

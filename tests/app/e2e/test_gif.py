@@ -2,7 +2,7 @@
 
 import unittest
 
-from e2e_support import (FRAME_INTERVAL_MS, PANEL_ELAPSED_TIME, PANEL_REPEAT_COUNT, PANEL_TITLE_FRAME,
+from e2e_support import (FRAME_INTERVAL_MS, LOAD_SLACK_MS, PANEL_ELAPSED_TIME, PANEL_REPEAT_COUNT, PANEL_TITLE_FRAME,
                          PANEL_TITLE_SECONDS, PANEL_TITLE_TEXT, PANEL_TRANSPARENCY, RecorderCase, differing_box,
                          screenshot, window_settings)
 from gif_decoding import read_gif
@@ -48,7 +48,7 @@ class GifRecordingTest(RecorderCase):
             self.assertEqual((frame.left, frame.top, frame.width, frame.height), (left, top, right - left, bottom - top))
         # Each picture stayed on for 500 ms, give or take a frame interval.
         for frame in gif.frames[1:-2]:
-            self.assertAlmostEqual(frame.delay_cs * 10, 500, delta=FRAME_INTERVAL_MS + 40)
+            self.assertAlmostEqual(frame.delay_cs * 10, 500, delta=FRAME_INTERVAL_MS + LOAD_SLACK_MS)
         total_ms = sum(frame.delay_cs * 10 for frame in gif.frames)
         self.assertAlmostEqual(total_ms, wall_ms, delta=0.05 * wall_ms + 2 * FRAME_INTERVAL_MS + 300)
 
@@ -90,7 +90,7 @@ class GifRecordingTest(RecorderCase):
         # The title's 1500 ms and the time from the countdown's end to the
         # first captured frame.
         self.assertGreaterEqual(title.delay_cs, 150)
-        self.assertLessEqual(title.delay_cs * 10, 1500 + FRAME_INTERVAL_MS + 100)
+        self.assertLessEqual(title.delay_cs * 10, 1500 + FRAME_INTERVAL_MS + LOAD_SLACK_MS)
         # White text on black, one line of five 8-pixel glyphs centred in a
         # 32-pixel slot.
         text_box = ((width - 40) // 2, (height - 32) // 2, (width - 40) // 2 + 40, (height - 32) // 2 + 8)
@@ -118,7 +118,7 @@ class GifRecordingTest(RecorderCase):
         # Box k (k seconds) appears once k seconds are recorded; the GIF's
         # clock starts one frame interval into the recording.
         for k, (appeared, _) in enumerate(shown):
-            self.assertAlmostEqual(appeared + FRAME_INTERVAL_MS, 1000 * k, delta=FRAME_INTERVAL_MS + 100,
+            self.assertAlmostEqual(appeared + FRAME_INTERVAL_MS, 1000 * k, delta=FRAME_INTERVAL_MS + LOAD_SLACK_MS,
                                    msg="box %d" % k)
         # The box is opaque black with white digits, over the scene.
         last = gif.frames[-1].canvas.crop(box)

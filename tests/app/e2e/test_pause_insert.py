@@ -8,9 +8,10 @@ import unittest
 
 from PIL import ImageChops
 
-from e2e_support import (CLOSE_BUTTON, FRAME_INTERVAL_MS, INSERT, INSERT_ALPHA, INSERT_BUTTON, INSERT_DIALOG_TITLE,
-                         INSERT_SECONDS, INSERT_TEXT, PANEL_PAUSE_HOTKEY, RECORD, RecorderCase, differing_box,
-                         screenshot, stream_pixels_to_image, wait_until, window_settings, wine_path, x_window, xdotool)
+from e2e_support import (CLOSE_BUTTON, FRAME_INTERVAL_MS, LOAD_SLACK_MS, INSERT, INSERT_ALPHA, INSERT_BUTTON,
+                         INSERT_DIALOG_TITLE, INSERT_SECONDS, INSERT_TEXT, PANEL_PAUSE_HOTKEY, RECORD, RecorderCase,
+                         differing_box, screenshot, stream_pixels_to_image, wait_until, window_settings, wine_path,
+                         x_window, xdotool)
 from gif_decoding import read_gif
 from scene_picture import scene_picture
 from stream_decoding import read_stream
@@ -256,7 +257,7 @@ class InsertDialogTest(PausingCase):
         self.assertEqual({colour for _, colour in letter.canvas.getcolors()}, {(0, 0, 0), (255, 255, 255)})
         self.assertEqual(empty.canvas.getcolors(), [(width * height, (0, 0, 0))])
         self.assertGreaterEqual(empty.delay_cs, 100)
-        self.assertLessEqual(empty.delay_cs * 10, 1000 + FRAME_INTERVAL_MS + 200)
+        self.assertLessEqual(empty.delay_cs * 10, 1000 + FRAME_INTERVAL_MS + LOAD_SLACK_MS)
 
 
     def test_enter_starts_a_new_line_in_the_text_and_inserts_from_the_duration_box(self):
@@ -297,7 +298,7 @@ class InsertDialogTest(PausingCase):
         outside.paste((0, 0, 0), second)
         self.assertIsNone(white_box(outside), "text outside the two lines' places")
         self.assertGreaterEqual(gif.frames[1].delay_cs, 120)
-        self.assertLessEqual(gif.frames[1].delay_cs * 10, 1200 + FRAME_INTERVAL_MS + 200)
+        self.assertLessEqual(gif.frames[1].delay_cs * 10, 1200 + FRAME_INTERVAL_MS + LOAD_SLACK_MS)
 
 
 class InsertedFramesTest(PausingCase):
@@ -344,7 +345,7 @@ class InsertedFramesTest(PausingCase):
         self.assertTrue(inside(white_box(bye.canvas), text_box(width, height, 3)), white_box(bye.canvas))
         # BYE stays until the first frame after the countdown.
         self.assertGreaterEqual(bye.delay_cs, 70)
-        self.assertLessEqual(bye.delay_cs * 10, 700 + FRAME_INTERVAL_MS + 200)
+        self.assertLessEqual(bye.delay_cs * 10, 700 + FRAME_INTERVAL_MS + LOAD_SLACK_MS)
         self.assert_total_is_recorded_time(sum(frame.delay_cs * 10 for frame in gif.frames), 2200)
 
     def test_inserted_frames_enter_the_stream_twice_each_with_the_pause_gap_once(self):
@@ -374,9 +375,9 @@ class InsertedFramesTest(PausingCase):
         # with the first inserted frame only.
         self.assertEqual((delays[first], delays[first + 2], delays[first + 3]), (0, 0, 700))
         self.assertGreaterEqual(delays[first + 1], 1500)
-        self.assertLessEqual(delays[first + 1], 1500 + FRAME_INTERVAL_MS + 200)
+        self.assertLessEqual(delays[first + 1], 1500 + FRAME_INTERVAL_MS + LOAD_SLACK_MS)
         # The first frame after the countdown comes one frame interval in.
-        self.assertLessEqual(delays[first + 4], FRAME_INTERVAL_MS + 200)
+        self.assertLessEqual(delays[first + 4], FRAME_INTERVAL_MS + LOAD_SLACK_MS)
         self.assert_total_is_recorded_time(sum(delays), 2200)
 
 

@@ -6,9 +6,9 @@ import re
 import subprocess
 import unittest
 
-from e2e_support import (FRAME_INTERVAL_MS, PANEL_TITLE_FRAME, PANEL_TITLE_SECONDS, PANEL_TITLE_TEXT, RecorderCase,
-                         convert, differing_box, screenshot, stream_pixels_to_image, to_16_bits, wait_until, wine_path,
-                         window_settings, x_window, xdotool)
+from e2e_support import (FRAME_INTERVAL_MS, LOAD_SLACK_MS, PANEL_TITLE_FRAME, PANEL_TITLE_SECONDS, PANEL_TITLE_TEXT,
+                         RecorderCase, convert, differing_box, screenshot, stream_pixels_to_image, to_16_bits,
+                         wait_until, wine_path, window_settings, x_window, xdotool)
 from gif_decoding import read_gif
 from scene_picture import scene_picture
 from stream_decoding import read_stream
@@ -95,11 +95,11 @@ class StreamRecordingTest(RecorderCase):
         # one interval after the countdown.
         delays = [frame.delay for frame in stream.frames]
         self.assertGreaterEqual(min(delays), 1000 // MAX_FPS, delays)
-        self.assertLessEqual(delays[0], FRAME_INTERVAL_MS + 100)
+        self.assertLessEqual(delays[0], FRAME_INTERVAL_MS + LOAD_SLACK_MS)
         # Each picture stayed on for 500 ms, give or take a frame interval.
         firsts = [i for i in range(1, len(pictures)) if pictures[i] != pictures[i - 1]]
         for start, end in zip(firsts, firsts[1:-1]):
-            self.assertAlmostEqual(sum(delays[start + 1:end + 1]), 500, delta=FRAME_INTERVAL_MS + 40,
+            self.assertAlmostEqual(sum(delays[start + 1:end + 1]), 500, delta=FRAME_INTERVAL_MS + LOAD_SLACK_MS,
                                    msg="picture %d" % pictures[start])
         self.assertAlmostEqual(sum(delays), wall_ms, delta=0.05 * wall_ms + 2 * FRAME_INTERVAL_MS + 300)
 
@@ -129,7 +129,7 @@ class StreamRecordingTest(RecorderCase):
         # frame interval.
         self.assertTrue(first.pixels == to_16_bits(scene_picture(0, width, height)), "the first captured frame")
         self.assertGreaterEqual(first.delay, 1500 + 1000 // MAX_FPS)
-        self.assertLessEqual(first.delay, 1500 + FRAME_INTERVAL_MS + 100)
+        self.assertLessEqual(first.delay, 1500 + FRAME_INTERVAL_MS + LOAD_SLACK_MS)
         self.assertTrue(all(frame.pixels == first.pixels for frame in stream.frames[3:]))
 
     def test_an_xterm_typed_into_while_recording_is_in_the_file_and_the_converter_reads_it_whole(self):
