@@ -21,7 +21,9 @@ endfunction()
 # vistrel_test(name SOURCES ... [LIBS ...] [NEEDS_DISPLAY]): a GoogleTest
 # program registered with ctest. On the Windows build ctest runs it under Wine
 # through CMAKE_CROSSCOMPILING_EMULATOR; NEEDS_DISPLAY marks tests that open
-# windows or read the screen, which scripts/test gives an Xvfb display.
+# windows or read the screen, which scripts/test gives an Xvfb display. They
+# take turns on it: one test's new window would take the focus, or cover the
+# screen, that another is checking.
 function(vistrel_test name)
   if(NOT VISTREL_TESTS)
     return()
@@ -33,7 +35,7 @@ function(vistrel_test name)
   vistrel_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   if(arg_NEEDS_DISPLAY)
-    set_tests_properties(${name} PROPERTIES LABELS display)
+    set_tests_properties(${name} PROPERTIES LABELS display RESOURCE_LOCK display)
   endif()
 endfunction()
 
