@@ -119,7 +119,7 @@ bool GifAnimWriter::writeRepeatBlock(int repeatCount) {
 }
 
 bool GifAnimWriter::writeGraphicControl(int delayMs, int transparentIndex) {
-  const int delay = std::clamp(delayMs / 10, 1, MaxGifDelayHundredths);
+  const int delay = gifDelayHundredths(delayMs);
   // Packed fields: disposal method 0, no user input, transparent colour flag.
   const GifByteType packed = transparency != 0 ? 0x01 : 0x00;
   const GifByteType control[4] = {packed, static_cast<GifByteType>(delay & 0xFF), static_cast<GifByteType>(delay >> 8),

@@ -31,6 +31,12 @@ constexpr int MaxGifDimension = 65535;
 // The largest delay written, in hundredths of a second; longer ones are cut
 // to it.
 constexpr int MaxGifDelayHundredths = 60000;
+// The delay a frame shown for delayMs is written with, in hundredths of a
+// second: the fraction dropped, at least 1, at most MaxGifDelayHundredths.
+constexpr int gifDelayHundredths(int delayMs) {
+  const int hundredths = delayMs / 10;
+  return hundredths < 1 ? 1 : hundredths > MaxGifDelayHundredths ? MaxGifDelayHundredths : hundredths;
+}
 // The most plays a repeat count can ask for: the NETSCAPE2.0 field counts
 // the repeats after the first play in 16 bits. Larger counts play endlessly.
 constexpr int MaxGifRepeatCount = 65536;

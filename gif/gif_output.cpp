@@ -37,7 +37,13 @@ void GifOutput::flushPending() {
         std::min<long long>(static_cast<long long>(pending.top) + pending.height, previous->getHeight());
     if (right > left && bottom > top) {
       const SubBitmap frame(previous.get(), left, top, static_cast<int>(right - left), static_cast<int>(bottom - top));
-      writeGifFrame(writer.get(), frame, left, top, std::max(pendingDelayMs, 1), repeatCount);
+      const int delayMs = static_cast<int>(
+          std::clamp(static_cast<long long>(pendingDelayMs) + carriedDelayMs, 1LL, static_cast<long long>(INT_MAX)));
+      writeGifFrame(writer.get(), frame, left, top, delayMs, repeatCount);
+      // Only a fraction the writer dropped is carried: time added to reach
+      // the minimum, or cut at the limit, is not paid back.
+      const int dropped = delayMs - 10 * gifDelayHundredths(delayMs);
+      carriedDelayMs = dropped > 0 && dropped < 10 ? dropped : 0;
     }
   }
   pendingDelayMs = 0;

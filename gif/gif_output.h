@@ -23,8 +23,8 @@ struct GifOutput {
   GifOutput& operator=(const GifOutput&) = delete;
 
   // Writes the part of the pending rectangle that lies on previous, if
-  // there is one, with max(pendingDelayMs, 1) ms; then nothing is pending
-  // and the delay is 0.
+  // there is one, with max(pendingDelayMs + carriedDelayMs, 1) ms; then
+  // nothing is pending and the delay is 0.
   void flushPending();
   // flushPending, then makes rect of frame the pending frame: it is copied
   // into previous (created at frame's size on first use) with a delay of 0.
@@ -42,6 +42,10 @@ struct GifOutput {
   DiffRect pending = {0, 0, 0, 0};
   // How long the pending frame has been on show so far.
   int pendingDelayMs = 0;
+  // The milliseconds the last written delay dropped (delays are whole
+  // hundredths). The next frame written is given them, so that over a long
+  // recording the file's time does not fall behind the time recorded.
+  int carriedDelayMs = 0;
   int repeatCount = 0;
   std::uint32_t compareMask = GifChangeMask;
 };

@@ -269,7 +269,8 @@ TEST_P(PauseTest, ExcludesThePauseAndTheNewCountdown) {
   tickAt(13125);
   EXPECT_EQ(run.recordedMs, 375u);
   const bool gif = std::string(GetParam()) == ".gif";
-  const std::vector<int> expected = gif ? std::vector<int>{12, 12, 1} : std::vector<int>{125, 125, 125};
+  // The GIF's second delay gets the 5 ms its first one dropped.
+  const std::vector<int> expected = gif ? std::vector<int>{12, 13, 1} : std::vector<int>{125, 125, 125};
   EXPECT_EQ(endAndReadDelays(), expected);
 }
 

@@ -104,6 +104,29 @@ TEST_P(GifOutputTest, EveryChangeIsShownAsItWasCaptured) {
   }
 }
 
+// Delays are whole hundredths; the milliseconds one frame's delay drops go
+// to the next frame written, so a screen that changes every 125 ms (a 30 ms
+// timer at 15.6 ms resolution) plays in the time it was recorded instead of
+// 4% fast. Time added to reach one hundredth, or cut at the limit, is not
+// carried.
+TEST_P(GifOutputTest, TheMillisecondsADelayDropsGoToTheNextFrame) {
+  auto output = open(8, 8);
+  ASSERT_TRUE(output);
+  const auto light = makeFrame(8, 8, [](int, int) { return makePixel(240, 240, 240); });
+  const auto dark = makeFrame(8, 8, [](int, int) { return makePixel(10, 10, 10); });
+  const int shownMs[] = {125, 125, 125, 125, 125, 125, 125, 125, 5, 125, 700000, 125};
+  const int expected[] = {12, 13, 12, 13, 12, 13, 12, 13, 1, 12, MaxGifDelayHundredths, 12};
+  addGifFrame(*output, *light, 0);
+  for (std::size_t n = 0; n + 1 < std::size(shownMs); ++n) addGifFrame(*output, n % 2 == 0 ? *dark : *light, shownMs[n]);
+  lengthenPending(*output, shownMs[std::size(shownMs) - 1]);
+  ASSERT_TRUE(output->close());
+
+  const DecodedGif decoded = testing::decodeGif(path);
+  ASSERT_TRUE(decoded.ok);
+  ASSERT_EQ(decoded.frames.size(), std::size(expected));
+  for (std::size_t n = 0; n < std::size(expected); ++n) EXPECT_EQ(decoded.frames[n].delayHundredths, expected[n]) << n;
+}
+
 TEST_P(GifOutputTest, TheStepHalvesLetTheCallerWidenTheChange) {
   auto output = open(20, 10);
   ASSERT_TRUE(output);
