@@ -25,6 +25,7 @@ hostile=(
   "16384x16384-tiles-1x1|--size 16384x16384 --tile 1x1 --frames 1"
   "8192x8192-tiles-1x1|--size 8192x8192 --tile 1x1 --frames 1"
   "8192x8192-tiles-1x1-2-frames|--size 8192x8192 --tile 1x1 --frames 2"
+  "16384x8192-tiles-1x1-2-frames|--size 16384x8192 --tile 1x1 --frames 2"
 )
 names=()
 for entry in "${hostile[@]}"; do
