@@ -3,27 +3,9 @@
 // seconds of the elapsed-time box ride along with the change.
 #include "app/gif_capture_step.h"
 
-#include <algorithm>
-
 #include "overlay/elapsed_time.h"
 
 namespace vistrel {
-
-namespace {
-
-bool isEmpty(const DiffRect& rect) { return rect.width <= 0 || rect.height <= 0; }
-
-DiffRect unite(const DiffRect& a, const DiffRect& b) {
-  if (isEmpty(a)) return b;
-  if (isEmpty(b)) return a;
-  const int left = std::min(a.left, b.left);
-  const int top = std::min(a.top, b.top);
-  const int right = std::max(a.left + a.width, b.left + b.width);
-  const int bottom = std::max(a.top + a.height, b.top + b.height);
-  return DiffRect{left, top, right - left, bottom - top};
-}
-
-}  // namespace
 
 void addCapturedGifFrame(GifOutput& output, PixelBitmap& frame, int elapsedMs, bool showTime, int seconds,
                          int& shownSeconds) {
@@ -33,20 +15,24 @@ void addCapturedGifFrame(GifOutput& output, PixelBitmap& frame, int elapsedMs, b
   // so that the box alone never counts as a change.
   DiffRect oldBox{0, 0, 0, 0};
   if (showTime && shownSeconds >= 0) drawElapsedTime(&frame, shownSeconds, &oldBox, width, height);
+  // What committing new seconds changes: the new box and what the old one
+  // covered.
+  DiffRect box{0, 0, 0, 0};
+  if (showTime && seconds != shownSeconds) {
+    DiffRect newBox;
+    drawElapsedTime(nullptr, seconds, &newBox, width, height);
+    box = uniteRects(newBox, oldBox);
+  }
 
   DiffRect diff;
   if (startGifStep(output, frame, elapsedMs, diff)) {
-    if (showTime && seconds != shownSeconds) {
-      DiffRect newBox;
-      drawElapsedTime(nullptr, seconds, &newBox, width, height);
-      const DiffRect box = unite(newBox, oldBox);
-      // The box sits in the bottom-right corner: a change reaching its left
-      // and top edges costs little more with the box included.
-      if (diff.left + diff.width >= box.left && diff.top + diff.height >= box.top) {
-        diff = unite(diff, box);
-        drawElapsedTime(&frame, seconds, nullptr, width, height);
-        shownSeconds = seconds;
-      }
+    // The box sits in the bottom-right corner: a change reaching its left
+    // and top edges costs little more with the box included.
+    if (showTime && seconds != shownSeconds && diff.left + diff.width >= box.left &&
+        diff.top + diff.height >= box.top) {
+      diff = uniteRects(diff, box);
+      drawElapsedTime(&frame, seconds, nullptr, width, height);
+      shownSeconds = seconds;
     }
     finishGifStep(output, frame, diff);
   }
@@ -55,11 +41,9 @@ void addCapturedGifFrame(GifOutput& output, PixelBitmap& frame, int elapsedMs, b
     // A change set pending just now goes out with the shortest delay; the
     // box follows as a frame of its own.
     output.flushPending();
-    DiffRect newBox;
-    drawElapsedTime(&frame, seconds, &newBox, width, height);
-    const DiffRect box = unite(newBox, oldBox);
+    drawElapsedTime(&frame, seconds, nullptr, width, height);
     shownSeconds = seconds;
-    if (!isEmpty(box)) output.setPending(frame, box);
+    if (!isEmptyRect(box)) output.setPending(frame, box);
   }
 }
 

@@ -167,7 +167,7 @@ void insertTextFrames(MainWindow& window) {
   if (run.state != RecorderState::Paused) return;
   // Without a snapshot (memory short) the dialog opens all the same; its
   // Insert then does nothing.
-  if (!run.pauseSnapshot) run.takePauseSnapshot();
+  run.takePauseSnapshot();
   runInsertDialog(window.instance, window.mainWindow, run);
   run.insertDialogClosed(timeGetTime());
 }

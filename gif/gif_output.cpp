@@ -12,12 +12,6 @@
 #include "raster/sub_bitmap.h"
 
 namespace vistrel {
-namespace {
-
-bool isEmpty(const DiffRect& rect) { return rect.width <= 0 || rect.height <= 0; }
-
-}  // namespace
-
 GifOutput::GifOutput(std::unique_ptr<GifAnimWriter> openWriter, int repeat)
     : writer(std::move(openWriter)), repeatCount(repeat) {}
 
@@ -26,7 +20,7 @@ GifOutput::~GifOutput() {
 }
 
 void GifOutput::flushPending() {
-  if (writer && previous && !isEmpty(pending)) {
+  if (writer && previous && !isEmptyRect(pending)) {
     // The part of the pending rectangle that lies on the picture, written
     // where it lies.
     const int left = std::max(pending.left, 0);
@@ -92,7 +86,7 @@ bool startGifStep(GifOutput& output, const PixelBitmap& frame, int elapsedMs, Di
 }
 
 void finishGifStep(GifOutput& output, const PixelBitmap& frame, const DiffRect& diff) {
-  if (!isEmpty(diff)) output.setPending(frame, diff);
+  if (!isEmptyRect(diff)) output.setPending(frame, diff);
 }
 
 void addGifFrame(GifOutput& output, const PixelBitmap& frame, int elapsedMs) {
