@@ -8,12 +8,19 @@ function(vistrel_warnings target)
                          $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
 endfunction()
 
+# The project's headers are included by folder: the portable core's from
+# core/ ("raster/blit.h", "recording/recording_run.h"), the front ends', the
+# tools' and the tests' from the top ("windows/main_window.h").
+function(vistrel_include_roots target)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/core)
+endfunction()
+
 # vistrel_library(name SOURCES ... [LIBS ...]): a static library of the
-# project; its headers are included by folder ("raster/blit.h").
+# project.
 function(vistrel_library name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${arg_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/core)
   target_link_libraries(${name} PUBLIC ${arg_LIBS})
   vistrel_warnings(${name})
 endfunction()
@@ -31,7 +38,7 @@ function(vistrel_test name)
   cmake_parse_arguments(arg "NEEDS_DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  vistrel_include_roots(${name})
   vistrel_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   if(arg_NEEDS_DISPLAY)
@@ -48,6 +55,7 @@ function(vistrel_benchmark name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} benchmark::benchmark)
+  vistrel_include_roots(${name})
   vistrel_warnings(${name})
 endfunction()
 

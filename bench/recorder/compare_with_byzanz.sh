@@ -19,7 +19,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-${VISTREL_BUILD_ROOT:-$root/build}/windows}")
 keep=()
 [ -n "${2:-}" ] && keep=(--keep "$(realpath -m "$2")")
-for program in app/vistrel.exe tests/app/e2e/vistrel_e2e_driver.exe; do
+for program in vistrel.exe tests/windows/e2e/vistrel_e2e_driver.exe; do
   [ -f "$build/$program" ] || { echo "compare_with_byzanz: build $build/$program first (scripts/build windows)" >&2; exit 1; }
 done
 for tool in Xvfb openbox xterm xdotool import wine wineserver byzanz-record; do

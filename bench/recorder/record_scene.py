@@ -28,9 +28,10 @@ parser.add_argument("--seconds", type=int, default=10)
 parser.add_argument("--keep", help="a folder to copy the recordings and the reference screenshots into")
 arguments = parser.parse_args()
 
-os.environ["VISTREL_E2E_PROGRAM"] = os.path.join(arguments.build, "app", "vistrel.exe")
-os.environ["VISTREL_E2E_DRIVER"] = os.path.join(arguments.build, "tests", "app", "e2e", "vistrel_e2e_driver.exe")
-sys.path.insert(0, os.path.join(REPOSITORY, "tests", "app", "e2e"))
+os.environ["VISTREL_E2E_PROGRAM"] = os.path.join(arguments.build, "vistrel.exe")
+os.environ["VISTREL_E2E_DRIVER"] = os.path.join(arguments.build, "tests", "windows", "e2e", "vistrel_e2e_driver.exe")
+sys.path.insert(0, os.path.join(REPOSITORY, "tests", "windows", "e2e"))
+sys.path.insert(0, os.path.join(REPOSITORY, "tests", "support"))
 
 from PIL import Image, ImageChops  # noqa: E402
 

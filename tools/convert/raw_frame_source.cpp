@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "winsupport/utf8_file_stream.h"
+#include "files/utf8_file_stream.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>

@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-${VISTREL_BUILD_ROOT:-$root/build}/windows}")
 output=$(realpath -m "${2:-$root/docs/main-window.png}")
-[ -f "$build/app/vistrel.exe" ] || { echo "main_window: build $build/app/vistrel.exe first (scripts/build windows)" >&2; exit 1; }
+[ -f "$build/vistrel.exe" ] || { echo "main_window: build $build/vistrel.exe first (scripts/build windows)" >&2; exit 1; }
 for tool in Xvfb openbox xterm xdotool import wine wineserver man; do
   command -v "$tool" >/dev/null || { echo "main_window: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
@@ -44,7 +44,7 @@ for _ in $(seq 100); do
 done
 
 mkdir "$work/program"
-cp "$build/app/vistrel.exe" "$work/program/"
+cp "$build/vistrel.exe" "$work/program/"
 printf '[vistrel]\r\nwnd_r=%d %d %d %d\r\nmaxfps=10\r\nprefs=0\r\n' \
   "$window_left" "$window_top" "$window_right" "$window_bottom" >"$work/program/vistrel.ini"
 (cd "$work/program" && exec wine vistrel.exe </dev/null >/dev/null 2>&1) &

@@ -1,0 +1,315 @@
+// The recording run: opening the output a file name selects, the capture
+// tick that feeds it, the pause with its inserted text frames, and closing
+// the file with an account of any write that failed on the way.
+//
+// Memory is checked wherever a recording allocates: the factory's bitmaps
+// must come with pixels, the GIF output's picture of what it wrote must get
+// its pixels, and the few allocations that report shortage by throwing are
+// caught here, at the run's boundary, and turned into a problem.
+#include "recording/recording_run.h"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <utility>
+
+#include "recording/gif_capture_step.h"
+#include "recording/recording_files.h"
+#include "recording/run_problems.h"
+#include "overlay/elapsed_time.h"
+#include "overlay/text_frame.h"
+#include "raster/blit.h"
+
+namespace vistrel {
+
+namespace {
+
+constexpr std::uint32_t StatusRefreshMs = 500;
+// The instantaneous rate is capped here (two frames in the same
+// millisecond count as this fast).
+constexpr double MaxInstantFps = 100.0;
+// Weight of the running average against each new frame's rate.
+constexpr double FpsKeep = 0.9;
+
+// Stream delays are stored as signed 32-bit numbers and are never negative.
+std::int32_t streamDelay(long long ms) { return static_cast<std::int32_t>(std::clamp<long long>(ms, 0, INT32_MAX)); }
+
+int clampToInt(std::uint32_t ms) { return ms > static_cast<std::uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(ms); }
+
+// A frame bitmap with pixels, or null when memory is short.
+std::unique_ptr<PixelBitmap> makeFrameBitmap(const FrameBitmapFactory& factory, int width, int height) {
+  std::unique_ptr<PixelBitmap> bitmap;
+  try {
+    bitmap = factory(width, height);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  if (!bitmap || bitmap->getBits() == nullptr) return nullptr;
+  return bitmap;
+}
+
+}  // namespace
+
+RecordingRun::RecordingRun(FrameBitmapFactory factory) : createFrameBitmap(std::move(factory)) {}
+
+RecordingRun::~RecordingRun() { end(); }
+
+RunProblem RecordingRun::start(int width, int height, std::uint32_t now) {
+  if (state != RecorderState::Stopped) return RunProblem{true, "A recording is already running."};
+  RunProblem problem = openOutput(width, height);
+  if (problem.any) {
+    // Nothing of the attempt stays open; a file already created keeps what
+    // was written to it (at most an empty GIF).
+    streamWriter.reset();
+    gifOutput.reset();
+    captureBitmap.reset();
+    titlePending = false;
+    failure = RunProblem{};
+    return problem;
+  }
+  fpsAverage = 0;
+  fpsAverageValid = false;
+  recordedMs = 0;
+  state = RecorderState::Recording;
+  prerollEnd = lastFrameTime = now + PrerollMs;
+  return problem;
+}
+
+RunProblem RecordingRun::openOutput(int width, int height) {
+  failure = RunProblem{};
+  failureAnswered = false;
+  pauseSnapshot.reset();
+  insertCount = 0;
+  pauseGapMs = 0;
+  captureBitmap.reset();
+
+  const OutputKind kind = outputKindFor(lastfn);
+  if (kind == OutputKind::None) return RunProblem{true, unknownExtensionProblem(lastfn)};
+  if (width < 1 || height < 1) return RunProblem{true, emptyCaptureAreaProblem(lastfn)};
+  const RunProblem noMemory{true, startMemoryProblem(lastfn, width, height)};
+  captureBitmap = makeFrameBitmap(createFrameBitmap, width, height);
+  if (!captureBitmap) return noMemory;
+
+  titlePending = (options.prefs & RecordPrefs::TitleFrame) != 0 && options.titlems != 0;
+  shownSeconds = -1;
+  try {
+    if (kind == OutputKind::Gif) {
+      const int transparency =
+          (options.prefs & RecordPrefs::GifTransparency) != 0 ? GifTransparencyOn : GifTransparencyOff;
+      gifOutput = openGifOutput(lastfn.c_str(), width, height, transparency, options.gifloopcnt);
+      if (!gifOutput) return RunProblem{true, notOpenedProblem(lastfn)};
+    } else {
+      streamWriter = CaptureStreamWriter::create(
+          lastfn, CaptureStreamParameters{width, height, DefaultFramesPerGroup, DefaultTileWidth, DefaultTileHeight});
+      // The writer always exists; one that could not open its file would
+      // record into nothing.
+      if (!streamWriter->isIntact()) {
+        if (streamWriter->damage() == StreamDamage::FileNotOpened) return RunProblem{true, notOpenedProblem(lastfn)};
+        return RunProblem{true, streamNotStartedProblem(lastfn, streamWriter->describeDamage())};
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return noMemory;
+  }
+
+  if (titlePending) {
+    // Before the countdown, so the title is the output's first frame.
+    emitTextFrame(options.title.c_str(), options.titlems, true, width, height, 1.0, TextFrameRole::Title);
+    if (outputFailing()) return noMemory;
+  }
+  return RunProblem{};
+}
+
+void RecordingRun::pause(std::uint32_t now) {
+  if (state != RecorderState::Recording) return;
+  // During a countdown lastFrameTime lies ahead: no frame was on show.
+  const std::uint32_t sinceLastFrame = now - lastFrameTime;
+  pauseGapMs = sinceLastFrame < 0x80000000u ? sinceLastFrame : 0;
+  state = RecorderState::Paused;
+}
+
+void RecordingRun::resume(std::uint32_t now) {
+  if (state != RecorderState::Paused) return;
+  pauseSnapshot.reset();
+  insertCount = 0;
+  pauseGapMs = 0;
+  state = RecorderState::Recording;
+  prerollEnd = lastFrameTime = now + PrerollMs;
+}
+
+RunProblem RecordingRun::end() {
+  RunProblem answer;
+  state = RecorderState::Stopped;
+  pauseSnapshot.reset();
+  insertCount = 0;
+  closeOutputs(answer);
+  captureBitmap.reset();
+  failure = RunProblem{};
+  failureAnswered = false;
+  return answer;
+}
+
+void RecordingRun::closeOutputs(RunProblem& answer) {
+  const bool failedBefore = outputFailing();
+  std::string where;
+  if (streamWriter) {
+    const bool intact = streamWriter->finish();
+    if (!intact && !failedBefore) noteFailure(notCompletedProblem(lastfn, streamWriter->describeDamage()));
+    where = streamAfterFailure(lastfn, streamWriter->damage());
+    streamWriter.reset();
+  }
+  if (gifOutput) {
+    // close() still writes the pending frame and the trailer after an
+    // allocation failure; after a write failure it completes what it can.
+    const bool complete = gifOutput->close();
+    if (!complete && !failedBefore) noteFailure(notCompletedProblem(lastfn, GifWriteReason));
+    where = gifAfterFailure(lastfn, !complete);
+    gifOutput.reset();
+  }
+  if (!failure.any) return;
+  answer.any = true;
+  answer.message = failureAnswered ? where : failure.message + " " + where;
+}
+
+TickOutcome RecordingRun::captureTick(std::uint32_t now, FrameGrabber& grabber) {
+  TickOutcome outcome;
+  const std::uint32_t frameInterval = 1000u / static_cast<std::uint32_t>(std::max(maxfps, 1));
+  if (state == RecorderState::Recording && captureBitmap && now >= prerollEnd && now >= lastFrameTime + frameInterval) {
+    takeFrame(now, grabber, outcome);
+  }
+
+  if (prerollEnd != 0 && state == RecorderState::Recording) {
+    const std::uint32_t secondsLeft =
+        now < prerollEnd ? static_cast<std::uint32_t>((static_cast<std::uint64_t>(prerollEnd - now) + 999) / 1000) : 0;
+    if (prerollEnd != shownPrerollEnd || secondsLeft != shownCountdown) {
+      shownCountdown = secondsLeft;
+      shownPrerollEnd = prerollEnd;
+      outcome.titleChanged = true;
+    }
+  }
+  if (outcome.titleChanged || now > lastStatusTime + StatusRefreshMs) {
+    lastStatusTime = now;
+    outcome.statusDue = true;
+  }
+  if (state != RecorderState::Stopped && outputFailing()) {
+    outcome.outputFailed = true;
+    failureAnswered = true;
+  }
+  return outcome;
+}
+
+void RecordingRun::takeFrame(std::uint32_t now, FrameGrabber& grabber, TickOutcome& outcome) {
+  PixelBitmap& frame = *captureBitmap;
+  if (!grabber.grabFrame(frame)) return;
+
+  const std::uint32_t elapsed = now - lastFrameTime;
+  recordedMs += elapsed;
+  const int width = frame.getWidth();
+  const int height = frame.getHeight();
+  const int seconds = clampToInt(recordedMs / 1000);
+  const bool showTime = (options.prefs & RecordPrefs::ElapsedTime) != 0;
+  try {
+    if (streamWriter) {
+      if (showTime) drawElapsedTime(&frame, seconds, nullptr, width, height);
+      long long delay = elapsed;
+      if (titlePending) {
+        delay += options.titlems;
+        titlePending = false;
+      }
+      streamWriter->addFrame(&frame, streamDelay(delay));
+    }
+    if (gifOutput) {
+      addCapturedGifFrame(*gifOutput, frame, clampToInt(elapsed), showTime, seconds, shownSeconds);
+      if (gifOutputLacksMemory(*gifOutput)) noteFailure(stoppedProblem(lastfn, OutOfMemoryReason));
+    }
+  } catch (const std::bad_alloc&) {
+    noteFailure(stoppedProblem(lastfn, OutOfMemoryReason));
+  }
+
+  const double instantFps = elapsed == 0 ? MaxInstantFps : std::min(1000.0 / elapsed, MaxInstantFps);
+  if (fpsAverageValid) {
+    fpsAverage = fpsAverage * FpsKeep + instantFps * (1.0 - FpsKeep);
+  } else {
+    fpsAverage = instantFps;
+    fpsAverageValid = true;
+  }
+  lastFrameTime = now;
+  if ((options.prefs & RecordPrefs::AutoStop) != 0) {
+    outcome.stopNow = static_cast<long long>(recordedMs) > options.stopafter;
+  }
+}
+
+RunProblem RecordingRun::outputProblem() const { return failure; }
+
+bool RecordingRun::takePauseSnapshot() {
+  if (pauseSnapshot) return true;
+  if (!captureBitmap) return false;
+  std::unique_ptr<PixelBitmap> snapshot =
+      makeFrameBitmap(createFrameBitmap, captureBitmap->getWidth(), captureBitmap->getHeight());
+  if (!snapshot) return false;
+  copyBitmap(snapshot.get(), captureBitmap.get());
+  pauseSnapshot = std::move(snapshot);
+  return true;
+}
+
+void RecordingRun::renderTextFrame(const char* text, int durationMs, bool plainBackground, int width, int height,
+                                   double alpha) {
+  emitTextFrame(text, durationMs, plainBackground, width, height, alpha, TextFrameRole::Inserted);
+}
+
+void RecordingRun::emitTextFrame(const char* text, int durationMs, bool plainBackground, int width, int height,
+                                 double alpha, TextFrameRole role) {
+  if (!captureBitmap) return;
+  try {
+    const TextFrameFont font = (options.prefs & RecordPrefs::BigFont) != 0 ? TextFrameFont::Big : TextFrameFont::Normal;
+    composeTextFrame(*captureBitmap, text,
+                     plainBackground ? TextFrameBackground::Plain : TextFrameBackground::DarkenedSnapshot, width,
+                     height, static_cast<float>(alpha), font, pauseSnapshot.get());
+    if (gifOutput) {
+      // The frame shown so far goes out with its time (setPending writes
+      // it); the text frame stays pending for its duration plus whatever
+      // passes until the next change.
+      gifOutput->setPending(*captureBitmap, DiffRect{0, 0, captureBitmap->getWidth(), captureBitmap->getHeight()});
+      lengthenPending(*gifOutput, durationMs);
+      shownSeconds = -1;
+      if (gifOutputLacksMemory(*gifOutput)) noteFailure(stoppedProblem(lastfn, OutOfMemoryReason));
+    }
+    if (streamWriter) {
+      // Each text frame is stored twice: it appears at once, and its second
+      // copy ends its time on show. The title's time is added to the first
+      // captured frame instead.
+      long long shownFor = 0;
+      if (role == TextFrameRole::Inserted) {
+        shownFor = static_cast<long long>(durationMs) + pauseGapMs;
+        pauseGapMs = 0;
+      }
+      streamWriter->addFrame(captureBitmap.get(), 0);
+      streamWriter->addFrame(captureBitmap.get(), streamDelay(shownFor));
+    }
+  } catch (const std::bad_alloc&) {
+    noteFailure(stoppedProblem(lastfn, OutOfMemoryReason));
+  }
+}
+
+void RecordingRun::insertDialogClosed(std::uint32_t now) {
+  // A dialog that outlived its pause (the hot key resumed the recording)
+  // must not move lastFrameTime, which now marks the countdown's end or the
+  // last captured frame.
+  if (state == RecorderState::Paused) lastFrameTime = now;
+}
+
+void RecordingRun::noteFailure(const std::string& message) {
+  if (!failure.any) failure = RunProblem{true, message};
+}
+
+bool RecordingRun::outputFailing() {
+  if (failure.any) return true;
+  if (gifOutput && gifOutput->writeFailed()) {
+    noteFailure(stoppedProblem(lastfn, GifWriteReason));
+  } else if (streamWriter && !streamWriter->isIntact()) {
+    noteFailure(stoppedProblem(lastfn, streamWriter->describeDamage()));
+  }
+  return failure.any;
+}
+
+}  // namespace vistrel

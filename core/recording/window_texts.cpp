@@ -1,0 +1,98 @@
+// The main window's title and status line, built from the run's state. The
+// countdown shown in both is the whole seconds left until prerollEnd,
+// rounded up.
+#include "recording/window_texts.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace vistrel {
+
+namespace {
+
+constexpr char StoppedTitle[] = "Vistrel v1.25 [stopped]";
+constexpr std::size_t MaxBaseNameBytes = 100;
+constexpr std::size_t MaxTitleBytes = 255;
+
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Cuts text to at most maxBytes; a cut that would split a UTF-8 sequence
+// drops the whole sequence, so the window shows no broken character.
+void cutUtf8(std::string& text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return;
+  std::size_t end = maxBytes;
+  if (isContinuationByte(text[end])) {
+    std::size_t lead = end;
+    while (lead > 0 && isContinuationByte(text[lead])) --lead;
+    const unsigned char leadByte = static_cast<unsigned char>(text[lead]);
+    if (leadByte >= 0xC0) end = lead;
+  }
+  text.resize(end);
+}
+
+std::string baseName(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+bool countdownRunning(const RecordingRun& run, std::uint32_t now) {
+  return run.state == RecorderState::Recording && run.prerollEnd != 0 && now < run.prerollEnd;
+}
+
+std::string countdownPrefix(const RecordingRun& run, std::uint32_t now) {
+  const std::uint64_t left = (static_cast<std::uint64_t>(run.prerollEnd - now) + 999) / 1000;
+  char prefix[64];
+  std::snprintf(prefix, sizeof prefix, "PREROLL: %" PRIu64 " - ", left);
+  return prefix;
+}
+
+}  // namespace
+
+std::string titleText(RecordingRun& run, std::uint32_t now) {
+  if (run.state == RecorderState::Stopped) return StoppedTitle;
+  std::string prefix;
+  if (run.state == RecorderState::Recording && run.prerollEnd != 0) {
+    if (countdownRunning(run, now)) {
+      prefix = countdownPrefix(run, now);
+    } else {
+      run.prerollEnd = 0;
+    }
+  }
+  const char* suffix = "";
+  if (prefix.empty()) suffix = run.state == RecorderState::Recording ? " [recording]" : " [paused]";
+  std::string base = baseName(run.lastfn);
+  cutUtf8(base, MaxBaseNameBytes);
+  std::string title = prefix + base + " - Vistrel" + suffix;
+  cutUtf8(title, MaxTitleBytes);
+  return title;
+}
+
+std::string statusText(const RecordingRun& run, std::uint32_t now, int captureWidth, int captureHeight) {
+  if (run.state == RecorderState::Stopped) return std::string();
+  int width = captureWidth;
+  int height = captureHeight;
+  if (run.captureBitmap) {
+    width = run.captureBitmap->getWidth();
+    height = run.captureBitmap->getHeight();
+  }
+  std::string text;
+  if (countdownRunning(run, now)) {
+    text = countdownPrefix(run, now);
+  } else if (run.state == RecorderState::Paused) {
+    text = "Paused - ";
+  }
+  char piece[64];
+  std::snprintf(piece, sizeof piece, "%dx%d", width, height);
+  text += piece;
+  if (run.streamOpen()) text += " VRL";
+  if (run.gifOpen()) text += " GIF";
+  std::snprintf(piece, sizeof piece, " %" PRIu32 ":%02" PRIu32, run.recordedMs / 60000, run.recordedMs / 1000 % 60);
+  text += piece;
+  if (run.fpsAverageValid) {
+    std::snprintf(piece, sizeof piece, " @ %.1ffps", run.fpsAverage);
+    text += piece;
+  }
+  return text;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,532 @@
+// The encoder checked against an independent walk of its bytes (zlib's own
+// inflater and the format's rules), and read back through the reader.
+#include "capture_stream/capture_stream_writer.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "capture_stream/capture_stream_reader.h"
+#include "raster/memory_bitmap.h"
+#include "raster/sub_bitmap.h"
+#include "tests/core/capture_stream/memory_sink.h"
+#include "tests/core/capture_stream/stream_walker.h"
+#include "tests/support/flipped_bitmap.h"
+
+namespace vistrel {
+namespace {
+
+using testing::dataToken;
+using testing::RecordingSink;
+using testing::runToken;
+using testing::TrackToken;
+using testing::walkStream;
+
+void paint(PixelBitmap& bitmap, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  for (int y = 0; y < bitmap.getHeight(); ++y) {
+    Pixel* row = rowAddress(bitmap, y);
+    for (int x = 0; x < bitmap.getWidth(); ++x) row[x] = random();
+  }
+}
+
+std::unique_ptr<CaptureStreamWriter> writerInto(std::vector<unsigned char>& bytes, int width, int height,
+                                                int framesPerGroup = DefaultFramesPerGroup) {
+  CaptureStreamParameters parameters;
+  parameters.width = width;
+  parameters.height = height;
+  parameters.framesPerGroup = framesPerGroup;
+  return CaptureStreamWriter::create(std::make_unique<RecordingSink>(bytes), parameters);
+}
+
+TEST(StoredPixel, TruncatesEachChannelToItsTopBits) {
+  struct Case {
+    Pixel pixel;
+    StoredPixel stored;
+  };
+  const Case cases[] = {
+      {0xFF000000, 0x0000},  // black; alpha is dropped
+      {0x00FFFFFF, 0xFFFF},  // white
+      {0xFFFF0000, 0x001F},  // red in bits 0-4
+      {0xFF00FF00, 0x07E0},  // green in bits 5-10
+      {0xFF0000FF, 0xF800},  // blue in bits 11-15
+      {0xFF070307, 0x0000},  // below the precision of every channel
+      {0xFF080408, 0x0821},  // the lowest bit kept of each channel
+  };
+  for (const Case& c : cases) EXPECT_EQ(toStoredPixel(c.pixel), c.stored) << std::hex << c.pixel;
+}
+
+TEST(CaptureStreamWriter, GroupsFramesByTwentyAndWritesTheLastAtTheEnd) {
+  struct Case {
+    int frames;
+    std::vector<int> groupSizes;
+  };
+  const Case cases[] = {{0, {}}, {1, {1}}, {20, {20}}, {21, {20, 1}}, {41, {20, 20, 1}}};
+  for (const Case& c : cases) {
+    std::vector<unsigned char> bytes;
+    {
+      auto sink = std::make_unique<RecordingSink>(bytes);
+      const RecordingSink& watched = *sink;
+      auto writer = CaptureStreamWriter::create(std::move(sink), {40, 20});
+      MemoryBitmap frame(40, 20, 4);
+      for (int i = 0; i < c.frames; ++i) {
+        paint(frame, static_cast<std::uint32_t>(i % 3));
+        writer->addFrame(&frame, 100 + i);
+        // A group goes to the worker when it is full and has reached the
+        // sink by the time the group after it is full.
+        if (i < 19) {
+          EXPECT_EQ(watched.stored, 0u) << c.frames << " frames, after frame " << i;
+        } else if (i >= 39) {
+          EXPECT_NE(watched.stored, 0u) << c.frames << " frames, after frame " << i;
+        }
+      }
+    }
+    const auto walk = walkStream(bytes);
+    ASSERT_EQ(walk.error, "") << c.frames << " frames";
+    ASSERT_EQ(walk.groups.size(), c.groupSizes.size()) << c.frames << " frames";
+    int delay = 100;
+    for (std::size_t g = 0; g < walk.groups.size(); ++g) {
+      const auto& group = walk.groups[g];
+      EXPECT_EQ(group.magic, GroupMagic);
+      EXPECT_EQ(group.pixelBits, 16u);
+      EXPECT_EQ(group.frameCount, c.groupSizes[g]);
+      for (int d : group.delays) EXPECT_EQ(d, delay++);
+    }
+  }
+}
+
+// Finishing in the middle of a recording writes every frame held, and the
+// frames after it start a group of their own.
+TEST(CaptureStreamWriter, FramesAfterFinishingStartANewGroup) {
+  std::vector<unsigned char> bytes;
+  std::size_t bytesAtFinish = 0;
+  {
+    auto writer = writerInto(bytes, 40, 20);
+    MemoryBitmap frame(40, 20, 4);
+    for (int i = 0; i < 28; ++i) {
+      paint(frame, static_cast<std::uint32_t>(i));
+      writer->addFrame(&frame, i);
+      if (i == 24) {
+        EXPECT_TRUE(writer->finish());
+        bytesAtFinish = bytes.size();
+      }
+    }
+  }
+  const auto walk = walkStream(bytes);
+  ASSERT_EQ(walk.error, "");
+  ASSERT_EQ(walk.groups.size(), 3u);
+  EXPECT_EQ(walk.groups[0].frameCount, 20);
+  EXPECT_EQ(walk.groups[1].frameCount, 5);
+  EXPECT_EQ(walk.groups[2].frameCount, 3);
+  EXPECT_EQ(walk.groups[2].delays, (std::vector<std::int32_t>{25, 26, 27}));
+  const std::size_t lastGroupBytes = GroupHeaderFixedBytes + 4 * 3 + walk.groups[2].payload.size();
+  EXPECT_EQ(bytesAtFinish, bytes.size() - lastGroupBytes);
+}
+
+TEST(CaptureStreamWriter, PayloadIsAFullyFlushedLevel9ZlibStream) {
+  std::vector<unsigned char> bytes;
+  {
+    auto writer = writerInto(bytes, 300, 40);
+    MemoryBitmap frame(300, 40, 4);
+    for (int i = 0; i < 25; ++i) {
+      paint(frame, static_cast<std::uint32_t>(i));
+      writer->addFrame(&frame, i);
+    }
+  }
+  const auto walk = walkStream(bytes);
+  ASSERT_EQ(walk.error, "");
+  ASSERT_EQ(walk.groups.size(), 2u);
+  for (const auto& group : walk.groups) {
+    ASSERT_GE(group.payload.size(), 6u);
+    EXPECT_EQ(group.payload[0], 0x78);
+    EXPECT_EQ(group.payload[1], 0xDA);
+    const std::vector<unsigned char> tail(group.payload.end() - 4, group.payload.end());
+    EXPECT_EQ(tail, (std::vector<unsigned char>{0x00, 0x00, 0xFF, 0xFF}));
+  }
+}
+
+TEST(CaptureStreamWriter, CutsFramesIntoTilesWithSmallerRightAndBottomTiles) {
+  std::vector<unsigned char> bytes;
+  MemoryBitmap frame(300, 40, 4);
+  paint(frame, 7);
+  {
+    auto writer = writerInto(bytes, 300, 40);
+    writer->addFrame(&frame, 0);
+  }
+  const auto walk = walkStream(bytes);
+  ASSERT_EQ(walk.error, "");
+  ASSERT_EQ(walk.groups.size(), 1u);
+  const auto& group = walk.groups[0];
+  EXPECT_EQ(group.tracks.size(), 9u);  // 3 columns (128, 128, 44) by 3 rows (16, 16, 8)
+  const int tileBytes = 2 * (128 + 128 + 44) * (16 + 16 + 8);
+  EXPECT_EQ(group.uncompressedSize, static_cast<std::uint32_t>(tileBytes));
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      ASSERT_EQ(group.frames[0][y * 300 + x], toStoredPixel(rowAddress(frame, y)[x])) << x << "," << y;
+    }
+  }
+}
+
+// Tile 0 (left) never changes; tile 1 (right) changes in every frame.
+TEST(CaptureStreamWriter, CodesUnchangedTilesAsRunsAndChangedOnesAsData) {
+  std::vector<unsigned char> bytes;
+  MemoryBitmap frame(256, 16, 4);
+  paint(frame, 1);
+  {
+    auto writer = writerInto(bytes, 256, 16);
+    for (int i = 0; i < 20; ++i) {
+      rowAddress(frame, 3)[200] = makePixel(i * 8, 0, 0);
+      writer->addFrame(&frame, 0);
+    }
+  }
+  const auto walk = walkStream(bytes);
+  ASSERT_EQ(walk.error, "");
+  ASSERT_EQ(walk.groups.size(), 1u);
+  EXPECT_EQ(walk.groups[0].tracks[0], (std::vector<TrackToken>{dataToken(), runToken(19)}));
+  std::vector<TrackToken> changing{dataToken()};
+  for (int i = 1; i < 20; ++i) {
+    changing.push_back(runToken(0));
+    changing.push_back(dataToken());
+  }
+  EXPECT_EQ(walk.groups[0].tracks[1], changing);
+}
+
+TEST(CaptureStreamWriter, DifferencesBelowSixteenBitPrecisionAreNoChange) {
+  std::vector<unsigned char> bytes;
+  MemoryBitmap frame(64, 8, 4);
+  paint(frame, 2);
+  {
+    auto writer = writerInto(bytes, 64, 8);
+    writer->addFrame(&frame, 0);
+    rowAddress(frame, 5)[9] ^= 0x00070307;  // low 3 bits of red and blue, low 2 of green
+    writer->addFrame(&frame, 0);
+  }
+  const auto walk = walkStream(bytes);
+  ASSERT_EQ(walk.error, "");
+  EXPECT_EQ(walk.groups.at(0).tracks[0], (std::vector<TrackToken>{dataToken(), runToken(1)}));
+}
+
+TEST(CaptureStreamWriter, BottomUpFramesGiveTheSameBytesAsTopDown) {
+  std::vector<unsigned char> topDownBytes;
+  std::vector<unsigned char> bottomUpBytes;
+  {
+    auto topDown = writerInto(topDownBytes, 150, 30);
+    auto bottomUp = writerInto(bottomUpBytes, 150, 30);
+    MemoryBitmap plain(150, 30, 4);
+    testing::FlippedBitmap flipped(150, 30, 160);
+    for (int i = 0; i < 23; ++i) {
+      paint(plain, static_cast<std::uint32_t>(i / 4));
+      for (int y = 0; y < 30; ++y) std::copy_n(rowAddress(plain, y), 150, rowAddress(flipped, y));
+      topDown->addFrame(&plain, i);
+      bottomUp->addFrame(&flipped, i);
+    }
+  }
+  EXPECT_FALSE(topDownBytes.empty());
+  EXPECT_EQ(topDownBytes, bottomUpBytes);
+}
+
+TEST(CaptureStreamWriter, FramesOfAnotherSizeLeaveNoTrace) {
+  std::vector<unsigned char> with;
+  std::vector<unsigned char> without;
+  {
+    auto writerWith = writerInto(with, 50, 20);
+    auto writerWithout = writerInto(without, 50, 20);
+    MemoryBitmap frame(50, 20, 4);
+    MemoryBitmap wider(51, 20, 4);
+    MemoryBitmap taller(50, 21, 4);
+    for (int i = 0; i < 30; ++i) {
+      paint(frame, static_cast<std::uint32_t>(i));
+      writerWith->addFrame(&frame, i);
+      writerWithout->addFrame(&frame, i);
+      if (i == 10) writerWith->addFrame(&wider, 99);
+      if (i == 20) writerWith->addFrame(&taller, 99);
+    }
+  }
+  EXPECT_EQ(with, without);
+}
+
+TEST(CaptureStreamWriter, FramesReadBackAsTheirSixteenBitTruncation) {
+  const int width = 200;
+  const int height = 37;
+  std::vector<unsigned char> bytes;
+  std::vector<std::vector<StoredPixel>> expected;
+  std::vector<std::int32_t> delays;
+  {
+    auto writer = writerInto(bytes, width, height, 7);
+    MemoryBitmap frame(width, height, 4);
+    paint(frame, 11);
+    std::mt19937 random(5);
+    for (int i = 0; i < 45; ++i) {
+      // A few scattered changes per frame, as typing and pointer motion give.
+      for (int change = 0; change < 3; ++change) {
+        rowAddress(frame, static_cast<int>(random() % height))[random() % width] = random();
+      }
+      writer->addFrame(&frame, i * 10 - 5);
+      std::vector<StoredPixel> stored;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) stored.push_back(toStoredPixel(rowAddress(frame, y)[x]));
+      }
+      expected.push_back(stored);
+      delays.push_back(i * 10 - 5);
+    }
+  }
+  CaptureStreamReader reader(memorySource(bytes.data(), bytes.size()));
+  std::size_t frames = 0;
+  while (reader.nextGroup()) {
+    EXPECT_EQ(reader.group().width, width);
+    for (int f = 0; f < reader.group().frameCount; ++f) {
+      const StoredPixel* pixels = reader.nextFrame();
+      ASSERT_NE(pixels, nullptr);
+      ASSERT_LT(frames, expected.size());
+      EXPECT_EQ(reader.group().delays[f], delays[frames]);
+      EXPECT_TRUE(std::equal(expected[frames].begin(), expected[frames].end(), pixels)) << "frame " << frames;
+      ++frames;
+    }
+    EXPECT_EQ(reader.nextFrame(), nullptr);
+  }
+  EXPECT_EQ(reader.stop(), ReadStop::End) << reader.stopMessage();
+  EXPECT_EQ(frames, expected.size());
+}
+
+// The file as the format's rules give it, built here without the writer:
+// each group's tracks gathered in one buffer and deflated in one call, on a
+// stream of its own with the format's settings.
+std::vector<unsigned char> encodeIndependently(const std::vector<std::vector<StoredPixel>>& frames,
+                                               const std::vector<std::int32_t>& delays,
+                                               const std::vector<std::size_t>& groupEnds,
+                                               const CaptureStreamParameters& parameters) {
+  const auto word = [](std::vector<unsigned char>& out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(value >> shift));
+  };
+  const int width = parameters.width;
+  const int columns = std::max(1, (width + parameters.tileWidth - 1) / parameters.tileWidth);
+  const int rows = (parameters.height + parameters.tileHeight - 1) / parameters.tileHeight;
+  std::vector<unsigned char> file;
+  std::size_t first = 0;
+  for (const std::size_t end : groupEnds) {
+    std::vector<unsigned char> data;
+    for (int tile = 0; tile < columns * rows; ++tile) {
+      const int x = parameters.tileWidth * (tile % columns);
+      const int y = parameters.tileHeight * (tile / columns);
+      const int w = std::min(parameters.tileWidth, width - x);
+      const int h = std::min(parameters.tileHeight, parameters.height - y);
+      const auto tileOf = [&](std::size_t f) {
+        std::vector<unsigned char> bytes;
+        for (int row = y; row < y + h; ++row) {
+          for (int column = x; column < x + w; ++column) {
+            const StoredPixel pixel = frames[f][static_cast<std::size_t>(row * width + column)];
+            bytes.push_back(static_cast<unsigned char>(pixel));
+            bytes.push_back(static_cast<unsigned char>(pixel >> 8));
+          }
+        }
+        return bytes;
+      };
+      std::vector<unsigned char> before = tileOf(first);
+      data.insert(data.end(), before.begin(), before.end());
+      int run = 0;
+      for (std::size_t f = first + 1; f < end; ++f) {
+        std::vector<unsigned char> now = tileOf(f);
+        if (now == before) {
+          ++run;
+          continue;
+        }
+        data.push_back(static_cast<unsigned char>(run));
+        data.insert(data.end(), now.begin(), now.end());
+        before = now;
+        run = 0;
+      }
+      if (run > 0) data.push_back(static_cast<unsigned char>(run));
+    }
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+    std::vector<unsigned char> payload(deflateBound(&stream, data.size()) + 64);
+    stream.next_in = data.data();
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = payload.data();
+    stream.avail_out = static_cast<uInt>(payload.size());
+    EXPECT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
+    payload.resize(payload.size() - stream.avail_out);
+    deflateEnd(&stream);
+    for (const std::uint32_t value :
+         {GroupMagic, 16u, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(parameters.height),
+          static_cast<std::uint32_t>(parameters.tileWidth), static_cast<std::uint32_t>(parameters.tileHeight),
+          static_cast<std::uint32_t>(end - first), static_cast<std::uint32_t>(payload.size()),
+          static_cast<std::uint32_t>(data.size())}) {
+      word(file, value);
+    }
+    for (std::size_t f = first; f < end; ++f) word(file, static_cast<std::uint32_t>(delays[f]));
+    file.insert(file.end(), payload.begin(), payload.end());
+    first = end;
+  }
+  return file;
+}
+
+// Screens that stand still, change in a few places and scroll, in frame
+// sizes that do and do not fill their tiles, with group lengths from 1 up,
+// some finished in the middle of a group: byte for byte what the format's
+// rules and zlib give.
+TEST(CaptureStreamWriter, FileEqualsAnIndependentEncodingOfTheSameFrames) {
+  struct Case {
+    int width, height, framesPerGroup, tileWidth, tileHeight, frames, finishAfter;
+  };
+  const Case cases[] = {
+      {64, 32, 20, 128, 16, 0, -1},  {300, 40, 20, 128, 16, 47, -1}, {130, 70, 7, 32, 8, 30, 11},
+      {17, 9, 1, 4, 4, 6, -1},       {200, 120, 20, 128, 16, 61, 39}, {96, 48, 256, 16, 16, 260, -1},
+      {1, 1, 3, 1, 1, 8, 4},         {250, 33, 5, 250, 33, 23, 0},
+  };
+  for (const Case& c : cases) {
+    CaptureStreamParameters parameters{c.width, c.height, c.framesPerGroup, c.tileWidth, c.tileHeight};
+    std::vector<unsigned char> bytes;
+    std::vector<std::vector<StoredPixel>> frames;
+    std::vector<std::int32_t> delays;
+    std::vector<std::size_t> groupEnds;
+    {
+      auto writer = CaptureStreamWriter::create(std::make_unique<RecordingSink>(bytes), parameters);
+      MemoryBitmap page(c.width, c.height * 3, 4);
+      paint(page, static_cast<std::uint32_t>(c.width));
+      std::mt19937 random(static_cast<std::uint32_t>(c.frames));
+      std::size_t groupStart = 0;
+      for (int i = 0; i < c.frames; ++i) {
+        const int phase = (i / 9) % 3;  // still, a few changes, scrolling
+        if (phase == 1) {
+          for (int change = 0; change < 2; ++change)
+            rowAddress(page, static_cast<int>(random() % (c.height * 3)))[random() % c.width] = random();
+        }
+        const int scroll = phase == 2 ? (i % 9) * 3 % (c.height * 2 + 1) : 0;
+        SubBitmap view(&page, 0, scroll, c.width, c.height);
+        writer->addFrame(&view, (i * 37) % 90 - 5);
+        frames.emplace_back();
+        for (int y = 0; y < c.height; ++y) {
+          for (int x = 0; x < c.width; ++x) frames.back().push_back(toStoredPixel(rowAddress(view, y)[x]));
+        }
+        delays.push_back((i * 37) % 90 - 5);
+        if (frames.size() - groupStart == static_cast<std::size_t>(c.framesPerGroup) || i == c.finishAfter) {
+          groupEnds.push_back(frames.size());
+          groupStart = frames.size();
+        }
+        if (i == c.finishAfter) {
+          EXPECT_TRUE(writer->finish());
+        }
+      }
+      if (frames.size() > groupStart) groupEnds.push_back(frames.size());
+    }
+    EXPECT_EQ(bytes, encodeIndependently(frames, delays, groupEnds, parameters))
+        << c.width << "x" << c.height << ", " << c.frames << " frames by " << c.framesPerGroup;
+  }
+}
+
+TEST(CaptureStreamWriter, HealthyStreamIsIntact) {
+  std::vector<unsigned char> bytes;
+  auto writer = writerInto(bytes, 32, 32);
+  MemoryBitmap frame(32, 32, 4);
+  for (int i = 0; i < 30; ++i) writer->addFrame(&frame, i);
+  EXPECT_TRUE(writer->finish());
+  EXPECT_EQ(writer->damage(), StreamDamage::None);
+  EXPECT_EQ(writer->describeDamage(), "intact");
+}
+
+TEST(CaptureStreamWriter, LostBytesMakeTheStreamDamagedAndTheRestIsStillWritten) {
+  std::vector<unsigned char> healthy;
+  std::vector<unsigned char> failing;
+  MemoryBitmap frame(64, 64, 4);
+  auto good = writerInto(healthy, 64, 64);
+  CaptureStreamParameters parameters;
+  parameters.width = parameters.height = 64;
+  auto bad = CaptureStreamWriter::create(std::make_unique<RecordingSink>(failing, 100), parameters);
+  for (int i = 0; i < 50; ++i) {
+    paint(frame, static_cast<std::uint32_t>(i));
+    good->addFrame(&frame, i);
+    bad->addFrame(&frame, i);
+  }
+  EXPECT_TRUE(good->finish());
+  EXPECT_FALSE(bad->finish());
+  EXPECT_EQ(bad->damage(), StreamDamage::WriteFailed);
+  EXPECT_EQ(bad->sinkHealth().firstFailure.fileOffset, 100u);
+  EXPECT_EQ(bad->sinkHealth().bytesLost, healthy.size() - 100);
+  EXPECT_NE(bad->describeDamage().find("disk is full"), std::string::npos) << bad->describeDamage();
+  EXPECT_TRUE(std::equal(failing.begin(), failing.end(), healthy.begin()));
+}
+
+// Group 1 changes everywhere in every frame and needs far more compressed
+// room than the cap allows; the still groups around it need little.
+TEST(CaptureStreamWriter, AGroupThatRunsOutOfMemoryIsLeftOutAndLaterGroupsReadBack) {
+  const int width = 256;
+  const int height = 64;
+  std::vector<unsigned char> bytes;
+  CaptureStreamParameters parameters;
+  parameters.width = width;
+  parameters.height = height;
+  parameters.maxCompressedBytes = 256 * 1024;
+  auto writer = CaptureStreamWriter::create(std::make_unique<RecordingSink>(bytes), parameters);
+  MemoryBitmap frame(width, height, 4);
+  std::vector<std::vector<StoredPixel>> expected;
+  for (int i = 0; i < 65; ++i) {
+    paint(frame, static_cast<std::uint32_t>(i < 20 ? 1 : i < 40 ? 100 + i : 2));
+    writer->addFrame(&frame, i);
+    if (i >= 40) {
+      expected.emplace_back();
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) expected.back().push_back(toStoredPixel(rowAddress(frame, y)[x]));
+      }
+    }
+  }
+  EXPECT_FALSE(writer->finish());
+  EXPECT_EQ(writer->damage(), StreamDamage::OutOfMemory);
+  EXPECT_NE(writer->describeDamage().find("memory ran out"), std::string::npos) << writer->describeDamage();
+
+  const auto walk = walkStream(bytes);
+  ASSERT_EQ(walk.error, "");
+  ASSERT_EQ(walk.groups.size(), 3u);
+  std::vector<std::int32_t> firstDelays(20);
+  std::iota(firstDelays.begin(), firstDelays.end(), 0);
+  EXPECT_EQ(walk.groups[0].delays, firstDelays);
+  std::vector<std::int32_t> laterDelays(25);
+  std::iota(laterDelays.begin(), laterDelays.end(), 40);
+  EXPECT_EQ(walk.groups[1].delays, std::vector<std::int32_t>(laterDelays.begin(), laterDelays.begin() + 20));
+  EXPECT_EQ(walk.groups[2].delays, std::vector<std::int32_t>(laterDelays.begin() + 20, laterDelays.end()));
+  for (int f = 0; f < 25; ++f) {
+    EXPECT_EQ(walk.groups[1 + f / 20].frames[static_cast<std::size_t>(f % 20)], expected[static_cast<std::size_t>(f)])
+        << "frame " << 40 + f;
+  }
+  CaptureStreamReader reader(memorySource(bytes.data(), bytes.size()));
+  int groups = 0;
+  while (reader.nextGroup()) ++groups;
+  EXPECT_EQ(reader.stop(), ReadStop::End) << reader.stopMessage();
+  EXPECT_EQ(groups, 3);
+}
+
+TEST(CaptureStreamWriter, ParametersOutsideTheFormatWriteNothing) {
+  struct Case {
+    int width, height, framesPerGroup, tileWidth, tileHeight;
+  };
+  const Case cases[] = {
+      {0, 10, 20, 128, 16}, {10, 0, 20, 128, 16},  {10, 10, 0, 128, 16},        {10, 10, 257, 128, 16},
+      {10, 10, 20, 0, 16},  {10, 10, 20, 128, -1}, {40000, 40000, 20, 128, 16},  // 20 frames of 3.2 GB do not fit a
+                                                                                 // group
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned char> bytes;
+    auto writer = CaptureStreamWriter::create(std::make_unique<RecordingSink>(bytes),
+                                              {c.width, c.height, c.framesPerGroup, c.tileWidth, c.tileHeight});
+    MemoryBitmap frame(c.width > 0 && c.width < 100 ? c.width : 1, c.height > 0 && c.height < 100 ? c.height : 1, 4);
+    writer->addFrame(&frame, 0);
+    EXPECT_FALSE(writer->finish()) << c.width << "x" << c.height;
+    EXPECT_EQ(writer->damage(), StreamDamage::InvalidParameters);
+    EXPECT_TRUE(bytes.empty());
+  }
+}
+
+TEST(CaptureStreamWriter, UnopenableFileIsReportedAndNothingBreaks) {
+  auto writer = CaptureStreamWriter::create("no-such-directory/x/capture.vrl", {16, 16});
+  MemoryBitmap frame(16, 16, 4);
+  for (int i = 0; i < 25; ++i) writer->addFrame(&frame, i);
+  EXPECT_FALSE(writer->finish());
+  EXPECT_EQ(writer->damage(), StreamDamage::FileNotOpened);
+}
+
+}  // namespace
+}  // namespace vistrel

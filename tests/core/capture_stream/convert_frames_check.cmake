@@ -1,0 +1,42 @@
+# vistrel-convert --frames as a user runs it: every frame of a stream becomes
+# a PNG of the stream's frame size, named in frame order.
+#   cmake -DINPUT=IN.vrl -DOUTPUT=DIR -DFRAMES=N -DWIDTH=W -DHEIGHT=H -P convert_frames_check.cmake -- COMMAND...
+# COMMAND runs the converter (through Wine in the Windows build).
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/script_arguments.cmake)
+vistrel_arguments_after_separator(command)
+
+file(REMOVE_RECURSE "${OUTPUT}")
+execute_process(COMMAND ${command} --frames "${OUTPUT}" "${INPUT}" RESULT_VARIABLE status ERROR_VARIABLE errors
+                TIMEOUT 600)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "--frames failed (${status}): ${errors}")
+endif()
+file(GLOB written RELATIVE "${OUTPUT}" "${OUTPUT}/*")
+list(LENGTH written count)
+if(NOT count EQUAL FRAMES)
+  message(FATAL_ERROR "${count} files written, ${FRAMES} expected: ${written}")
+endif()
+# The PNG signature, then the IHDR chunk with the width and height.
+math(EXPR size_hex "(${WIDTH} << 32) | ${HEIGHT}" OUTPUT_FORMAT HEXADECIMAL)
+string(SUBSTRING "${size_hex}" 2 -1 size_hex)
+string(LENGTH "${size_hex}" digits)
+while(digits LESS 16)
+  string(PREPEND size_hex "0")
+  math(EXPR digits "${digits} + 1")
+endwhile()
+foreach(frame RANGE 1 ${FRAMES})
+  string(LENGTH "${frame}" digits)
+  math(EXPR zeros "6 - ${digits}")
+  string(REPEAT "0" ${zeros} padding)
+  set(name "frame-${padding}${frame}.png")
+  if(NOT EXISTS "${OUTPUT}/${name}")
+    message(FATAL_ERROR "${name} is missing")
+  endif()
+  file(READ "${OUTPUT}/${name}" head LIMIT 24 HEX)
+  string(TOLOWER "${size_hex}" size_hex)
+  if(NOT head STREQUAL "89504e470d0a1a0a0000000d49484452${size_hex}")
+    message(FATAL_ERROR "${name} is not a ${WIDTH} x ${HEIGHT} PNG: ${head}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${OUTPUT}")

@@ -1,0 +1,224 @@
+// GifOutput: the pending frame, the changed rectangle and the delays it
+// carries, checked through giflib's decoder.
+#include "gif/gif_output.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "raster/fill.h"
+#include "tests/core/gif/gif_reading.h"
+#include "tests/core/gif/gif_test_frames.h"
+
+namespace vistrel {
+namespace {
+
+using testing::DecodedGif;
+using testing::makeFrame;
+
+Pixel background(int x, int y) { return makePixel(0x20 + (x % 4) * 16, 0x30, 0x40 + (y % 3) * 32); }
+
+// Parameterised test names hold a '/' before the parameter's name.
+std::string fileNameOf(std::string testName) {
+  for (char& c : testName) {
+    if (c == '/') c = '-';
+  }
+  return testName;
+}
+
+class GifOutputTest : public ::testing::TestWithParam<int> {
+ protected:
+  std::string path = testing::temporaryPath(
+      "output-" + fileNameOf(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".gif");
+  void TearDown() override { std::remove(path.c_str()); }
+  std::unique_ptr<GifOutput> open(int width, int height, int repeat = 0) {
+    return openGifOutput(path.c_str(), width, height, GetParam(), repeat);
+  }
+};
+
+TEST_P(GifOutputTest, UnchangedFramesOnlyLengthenThePendingFrame) {
+  auto output = open(32, 20);
+  ASSERT_TRUE(output);
+  const auto first = makeFrame(32, 20, background);
+  // Differences below the top five bits of a channel do not count.
+  const auto same = makeFrame(32, 20, [](int x, int y) { return background(x, y) ^ 0x07070707; });
+  const auto changed = makeFrame(32, 20, [](int x, int y) {
+    return x >= 5 && x < 9 && y >= 11 && y < 14 ? makePixel(255, 255, 0) : background(x, y);
+  });
+  addGifFrame(*output, *first, 40);
+  addGifFrame(*output, *same, 100);
+  addGifFrame(*output, *first, 120);
+  addGifFrame(*output, *changed, 90);
+  output->pendingDelayMs += 7;
+  ASSERT_TRUE(output->close());
+
+  const DecodedGif decoded = testing::decodeGif(path);
+  ASSERT_TRUE(decoded.ok);
+  ASSERT_EQ(decoded.frames.size(), 2u);
+  // The time before the first frame is not counted; the first frame was on
+  // show for 100 + 120 + 90 ms.
+  EXPECT_EQ(decoded.frames[0].delayHundredths, 31);
+  EXPECT_EQ(decoded.frames[0].width, 32);
+  EXPECT_EQ(decoded.frames[0].height, 20);
+  EXPECT_EQ(testing::mismatchesToFiveBits(decoded.frames[0], 32, *first), 0);
+  // Then only the changed rectangle, with the minimum delay.
+  EXPECT_EQ(decoded.frames[1].left, 5);
+  EXPECT_EQ(decoded.frames[1].top, 11);
+  EXPECT_EQ(decoded.frames[1].width, 4);
+  EXPECT_EQ(decoded.frames[1].height, 3);
+  EXPECT_EQ(decoded.frames[1].delayHundredths, 1);
+  EXPECT_EQ(testing::mismatchesToFiveBits(decoded.frames[1], 32, *changed), 0);
+}
+
+TEST_P(GifOutputTest, EveryChangeIsShownAsItWasCaptured) {
+  const int width = 48, height = 30;
+  auto output = open(width, height);
+  ASSERT_TRUE(output);
+  std::vector<std::unique_ptr<MemoryBitmap>> frames;
+  for (int n = 0; n < 8; ++n) {
+    // A cursor-sized block moves; a counter in one corner changes now and
+    // then; the rest stays.
+    frames.push_back(makeFrame(width, height, [n](int x, int y) {
+      if (x >= 3 * n && x < 3 * n + 5 && y >= n && y < n + 6) return makePixel(250, 250, 250);
+      if (x >= 40 && y >= 24 && n / 3 % 2 == 1) return makePixel(200, 20, 20);
+      return background(x, y);
+    }));
+  }
+  std::vector<int> changes;
+  for (std::size_t n = 0; n < frames.size(); ++n) {
+    addGifFrame(*output, *frames[n], 50);
+    if (n % 3 == 2) addGifFrame(*output, *frames[n], 50);  // a repeated frame
+  }
+  ASSERT_TRUE(output->close());
+
+  const DecodedGif decoded = testing::decodeGif(path);
+  ASSERT_TRUE(decoded.ok);
+  ASSERT_EQ(decoded.frames.size(), frames.size());
+  for (std::size_t n = 0; n < frames.size(); ++n) {
+    std::string where;
+    EXPECT_EQ(testing::mismatchesToFiveBits(decoded.frames[n], width, *frames[n], &where), 0) << n << " " << where;
+    const int expectedDelay = n + 1 == frames.size() ? 1 : (n % 3 == 2 ? 10 : 5);
+    EXPECT_EQ(decoded.frames[n].delayHundredths, expectedDelay) << n;
+  }
+}
+
+// Delays are whole hundredths; the milliseconds one frame's delay drops go
+// to the next frame written, so a screen that changes every 125 ms (a 30 ms
+// timer at 15.6 ms resolution) plays in the time it was recorded instead of
+// 4% fast. Time added to reach one hundredth, or cut at the limit, is not
+// carried.
+TEST_P(GifOutputTest, TheMillisecondsADelayDropsGoToTheNextFrame) {
+  auto output = open(8, 8);
+  ASSERT_TRUE(output);
+  const auto light = makeFrame(8, 8, [](int, int) { return makePixel(240, 240, 240); });
+  const auto dark = makeFrame(8, 8, [](int, int) { return makePixel(10, 10, 10); });
+  const int shownMs[] = {125, 125, 125, 125, 125, 125, 125, 125, 5, 125, 700000, 125};
+  const int expected[] = {12, 13, 12, 13, 12, 13, 12, 13, 1, 12, MaxGifDelayHundredths, 12};
+  addGifFrame(*output, *light, 0);
+  for (std::size_t n = 0; n + 1 < std::size(shownMs); ++n) addGifFrame(*output, n % 2 == 0 ? *dark : *light, shownMs[n]);
+  lengthenPending(*output, shownMs[std::size(shownMs) - 1]);
+  ASSERT_TRUE(output->close());
+
+  const DecodedGif decoded = testing::decodeGif(path);
+  ASSERT_TRUE(decoded.ok);
+  ASSERT_EQ(decoded.frames.size(), std::size(expected));
+  for (std::size_t n = 0; n < std::size(expected); ++n) EXPECT_EQ(decoded.frames[n].delayHundredths, expected[n]) << n;
+}
+
+TEST_P(GifOutputTest, TheStepHalvesLetTheCallerWidenTheChange) {
+  auto output = open(20, 10);
+  ASSERT_TRUE(output);
+  auto frame = makeFrame(20, 10, background);
+  DiffRect diff;
+  ASSERT_TRUE(startGifStep(*output, *frame, 30, diff));
+  EXPECT_EQ(diff.left, 0);
+  EXPECT_EQ(diff.width, 20);
+  finishGifStep(*output, *frame, diff);
+
+  // A change at the top; the caller draws a box at the bottom right and
+  // widens the change to cover it before it becomes pending.
+  rowAddress(*frame, 1)[2] = makePixel(255, 0, 0);
+  ASSERT_TRUE(startGifStep(*output, *frame, 40, diff));
+  EXPECT_EQ(diff.left, 2);
+  EXPECT_EQ(diff.top, 1);
+  fillRect(frame.get(), 15, 7, 5, 3, makePixel(0, 0, 0), 1.0f, Copy);
+  diff = DiffRect{2, 1, 18, 9};
+  finishGifStep(*output, *frame, diff);
+  // An unchanged frame does not start a step.
+  EXPECT_FALSE(startGifStep(*output, *frame, 25, diff));
+  EXPECT_EQ(output->pendingDelayMs, 25);
+  ASSERT_TRUE(output->close());
+
+  const DecodedGif decoded = testing::decodeGif(path);
+  ASSERT_TRUE(decoded.ok);
+  ASSERT_EQ(decoded.frames.size(), 2u);
+  EXPECT_EQ(decoded.frames[0].delayHundredths, 4);
+  EXPECT_EQ(decoded.frames[1].left, 2);
+  EXPECT_EQ(decoded.frames[1].width, 18);
+  EXPECT_EQ(decoded.frames[1].delayHundredths, 2);
+  EXPECT_EQ(testing::mismatchesToFiveBits(decoded.frames[1], 20, *frame), 0);
+}
+
+TEST_P(GifOutputTest, FlushPendingCutsThePendingRectangleToThePicture) {
+  auto output = open(16, 8);
+  ASSERT_TRUE(output);
+  const auto frame = makeFrame(16, 8, background);
+  output->setPending(*frame, DiffRect{0, 0, 16, 8});
+  output->pending = DiffRect{-3, -2, 10, 30};
+  output->flushPending();
+  EXPECT_EQ(output->pending.width, 0);
+  EXPECT_EQ(output->pendingDelayMs, 0);
+  // Nothing pending: nothing more is written.
+  output->flushPending();
+  ASSERT_TRUE(output->close());
+  EXPECT_FALSE(output->close());
+
+  const DecodedGif decoded = testing::decodeGif(path);
+  ASSERT_TRUE(decoded.ok);
+  ASSERT_EQ(decoded.frames.size(), 1u);
+  EXPECT_EQ(decoded.frames[0].left, 0);
+  EXPECT_EQ(decoded.frames[0].top, 0);
+  EXPECT_EQ(decoded.frames[0].width, 7);
+  EXPECT_EQ(decoded.frames[0].height, 8);
+}
+
+TEST_P(GifOutputTest, ClosingWithoutFramesLeavesAnEmptyGifAndDestroyingCloses) {
+  {
+    auto output = open(5, 5);
+    ASSERT_TRUE(output);
+    ASSERT_TRUE(output->close());
+    EXPECT_TRUE(testing::parseGifStream(testing::readFileBytes(path)).wellFormed);
+  }
+  {
+    auto output = open(5, 5, 1);
+    ASSERT_TRUE(output);
+    addGifFrame(*output, *makeFrame(5, 5, background), 10);
+  }
+  const DecodedGif decoded = testing::decodeGif(path);
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decoded.frames.size(), 1u);
+}
+
+TEST_P(GifOutputTest, AFailedWriteIsReportedAndCloseAnswersFalse) {
+  std::FILE* seed = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(seed, nullptr);
+  std::fclose(seed);
+  // A stream opened for reading refuses every write.
+  GifOutput output(beginGifAnimOnFile(std::fopen(path.c_str(), "rb"), 8, 8, GetParam()), 0);
+  ASSERT_TRUE(output.writer);
+  const auto first = makeFrame(8, 8, background);
+  const auto second = makeFrame(8, 8, [](int x, int y) { return background(y, x); });
+  addGifFrame(output, *first, 10);
+  EXPECT_FALSE(output.writeFailed());
+  addGifFrame(output, *second, 10);
+  EXPECT_TRUE(output.writeFailed());
+  EXPECT_FALSE(output.close());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transparency, GifOutputTest, ::testing::Values(GifTransparencyOff, GifTransparencyOn),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param != 0 ? "On" : "Off"; });
+
+}  // namespace
+}  // namespace vistrel

@@ -1,0 +1,206 @@
+// What the run does when a file cannot be opened or written and when memory
+// runs short: it refuses to start, or stops and says where the file stands,
+// and it never crashes or leaves an output open.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <new>
+
+#include "recording/recording_run.h"
+#include "tests/core/recording/run_fixture.h"
+#include "tests/core/capture_stream/memory_sink.h"
+
+namespace vistrel {
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+testing::Picture noisePicture(std::uint32_t n) {
+  return [n](int x, int y) {
+    std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^ n * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<Pixel>(0xFF000000u | h);
+  };
+}
+
+void expectNothingOpen(const RecordingRun& run) {
+  EXPECT_EQ(run.state, RecorderState::Stopped);
+  EXPECT_FALSE(run.gifOpen());
+  EXPECT_FALSE(run.streamOpen());
+  EXPECT_FALSE(run.captureBitmap);
+}
+
+std::unique_ptr<PixelBitmap> noBitmap(int, int) { return nullptr; }
+std::unique_ptr<PixelBitmap> pixellessBitmap(int, int) { return std::make_unique<MemoryBitmap>(0, 0, 4); }
+std::unique_ptr<PixelBitmap> throwingFactory(int, int) { throw std::bad_alloc(); }
+
+TEST(RecordingRunRefusal, NamesTheFileAndTheReason) {
+  const std::string folder = (std::filesystem::temp_directory_path() / "vistrel-app-test-missing-folder").string();
+  const struct {
+    const char* name;
+    std::string lastfn;
+    FrameBitmapFactory factory;
+    std::string reason;
+    bool fileMayExist;
+  } cases[] = {
+      {"gif in a missing folder", folder + "/clip.gif", testing::memoryBitmap, "could not open", false},
+      {"stream in a missing folder", folder + "/clip.vrl", testing::memoryBitmap, "could not open", false},
+      {"text file", testing::temporaryPath("clip.gif.txt"), testing::memoryBitmap, "ends neither in .gif nor in .vrl",
+       false},
+      {"no extension", testing::temporaryPath("clip"), testing::memoryBitmap, "ends neither in .gif nor in .vrl",
+       false},
+      {"no capture bitmap", testing::temporaryPath("nomemory.gif"), noBitmap, "memory", false},
+      {"capture bitmap without pixels", testing::temporaryPath("nopixels.vrl"), pixellessBitmap, "memory", false},
+      {"factory throwing", testing::temporaryPath("throwing.gif"), throwingFactory, "memory", false},
+  };
+  for (const auto& c : cases) {
+    RecordingRun run(c.factory);
+    run.lastfn = c.lastfn;
+    const RunProblem problem = run.start(640, 480, 1000);
+    EXPECT_TRUE(problem.any) << c.name;
+    EXPECT_TRUE(contains(problem.message, "\"" + c.lastfn + "\"")) << c.name << ": " << problem.message;
+    EXPECT_TRUE(contains(problem.message, c.reason)) << c.name << ": " << problem.message;
+    expectNothingOpen(run);
+    EXPECT_FALSE(std::filesystem::exists(c.lastfn)) << c.name;
+    // Ticks and the end of a recording that never started do nothing.
+    testing::ScriptedGrabber grabber;
+    for (std::uint32_t t = 1000; t < 6000; t += 30) EXPECT_FALSE(run.captureTick(t, grabber).outputFailed);
+    EXPECT_EQ(grabber.grabs, 0);
+    EXPECT_FALSE(run.end().any);
+  }
+}
+
+class RecordingRunFailure : public testing::RunFixture {
+ protected:
+  // Ticks with a new picture each frame until a tick answers outputFailed;
+  // the tick offset, or 0 when none did.
+  std::uint32_t tickUntilFailure(std::uint32_t from, std::uint32_t through) {
+    for (std::uint32_t t = from; t <= through; t += 125) {
+      grabber.picture = noisePicture(t);
+      if (tickAt(t).outputFailed) return t;
+    }
+    return 0;
+  }
+};
+
+// A full disk, natively: /dev/full accepts the open and fails every write.
+TEST_F(RecordingRunFailure, AFullDiskStopsAGifRecording) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs /dev/full";
+#endif
+  // The name must end in .gif; a link to the device gives it one.
+  const std::string link = pathFor(".gif");
+  std::filesystem::create_symlink("/dev/full", link);
+  run.lastfn = link;
+  ASSERT_FALSE(run.start(160, 120, now).any);
+  startTime = now;
+  const std::uint32_t failedAt = tickUntilFailure(3125, 6000);
+  ASSERT_NE(failedAt, 0u);
+  const RunProblem what = run.outputProblem();
+  EXPECT_TRUE(what.any);
+  EXPECT_TRUE(contains(what.message, "\"" + link + "\"")) << what.message;
+  EXPECT_TRUE(contains(what.message, "writing the file failed")) << what.message;
+  const RunProblem where = run.end();
+  EXPECT_TRUE(where.any);
+  EXPECT_TRUE(contains(where.message, "is incomplete")) << where.message;
+  EXPECT_FALSE(contains(where.message, what.message)) << "said twice: " << where.message;
+  expectNothingOpen(run);
+}
+
+TEST_F(RecordingRunFailure, AFullDiskFoundAtTheEndIsReported) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs /dev/full";
+#endif
+  const struct {
+    const char* extension;
+    const char* where;
+  } cases[] = {{".gif", "is incomplete"}, {".vrl", "can be read up to its last complete group"}};
+  for (const auto& c : cases) {
+    const std::string link = pathFor(c.extension);
+    std::filesystem::create_symlink("/dev/full", link);
+    run.lastfn = link;
+    startTime = now;
+    ASSERT_FALSE(run.start(64, 48, now).any) << c.extension;
+    // One small unchanging frame: nothing reaches the disk before the end.
+    tickAt(3125);
+    tickAt(3250);
+    EXPECT_FALSE(tickAt(3375).outputFailed) << c.extension;
+    const RunProblem problem = run.end();
+    EXPECT_TRUE(problem.any) << c.extension;
+    EXPECT_TRUE(contains(problem.message, "could not complete \"" + link + "\"")) << problem.message;
+    EXPECT_TRUE(contains(problem.message, c.where)) << problem.message;
+  }
+}
+
+// A stream whose disk fills after its first kilobyte: the group that does
+// not fit is seen on the tick that hands it over.
+TEST_F(RecordingRunFailure, AStreamThatLosesBytesStopsTheRecording) {
+  ASSERT_FALSE(start(".vrl").any);
+  std::vector<unsigned char> bytes;
+  run.streamWriter = CaptureStreamWriter::create(std::make_unique<testing::RecordingSink>(bytes, 1000),
+                                                 CaptureStreamParameters{64, 48});
+  const std::uint32_t failedAt = tickUntilFailure(3125, 3125 + 125 * 60);
+  ASSERT_NE(failedAt, 0u);
+  const RunProblem what = run.outputProblem();
+  EXPECT_TRUE(contains(what.message, "writing failed: the disk is full")) << what.message;
+  const RunProblem where = run.end();
+  EXPECT_TRUE(where.any);
+  EXPECT_TRUE(contains(where.message, "can be read up to its last complete group")) << where.message;
+  EXPECT_EQ(bytes.size(), 1000u);
+}
+
+// Memory for the GIF output's picture of what it wrote: an empty picture
+// stands for an allocation that failed.
+TEST_F(RecordingRunFailure, NoMemoryForTheGifPictureStopsTheRecording) {
+  ASSERT_FALSE(start(".gif").any);
+  run.gifOutput->previous = std::make_unique<MemoryBitmap>(0, 0, 4);
+  EXPECT_FALSE(tickAt(3000).outputFailed);
+  EXPECT_TRUE(tickAt(3125).outputFailed);
+  const RunProblem what = run.outputProblem();
+  EXPECT_TRUE(contains(what.message, "ran out of memory")) << what.message;
+  const RunProblem where = run.end();
+  EXPECT_TRUE(where.any);
+  EXPECT_TRUE(contains(where.message, "was completed")) << where.message;
+}
+
+TEST_F(RecordingRunFailure, NoMemoryForAnInsertedFrameIsReportedByTheNextTick) {
+  ASSERT_FALSE(start(".gif").any);
+  tickAt(3125);
+  pauseAt(3200);
+  ASSERT_TRUE(run.takePauseSnapshot());
+  run.gifOutput->previous = std::make_unique<MemoryBitmap>(0, 0, 4);
+  run.renderTextFrame("Text", 1000, false, 64, 48, 0.5);
+  EXPECT_TRUE(tickAt(3230).outputFailed);
+  EXPECT_TRUE(contains(run.outputProblem().message, "ran out of memory"));
+  EXPECT_TRUE(run.end().any);
+  expectNothingOpen(run);
+}
+
+// The factory makes the capture bitmap, then has no memory left.
+class SnapshotWithoutMemory : public testing::RunFixture {
+ protected:
+  SnapshotWithoutMemory()
+      : RunFixture([this](int width, int height) -> std::unique_ptr<PixelBitmap> {
+          if (bitmapsLeft-- <= 0) return nullptr;
+          return std::make_unique<MemoryBitmap>(width, height, 4);
+        }) {}
+  int bitmapsLeft = 1;
+};
+
+TEST_F(SnapshotWithoutMemory, IsRefusedAndTheRecordingGoesOn) {
+  ASSERT_FALSE(start(".vrl").any);
+  tickAt(3125);
+  pauseAt(3200);
+  EXPECT_FALSE(run.takePauseSnapshot());
+  EXPECT_FALSE(run.pauseSnapshot);
+  EXPECT_FALSE(tickAt(3230).outputFailed);
+  resumeAt(4000);
+  tickAt(7125);
+  EXPECT_EQ(endAndReadDelays(), (std::vector<int>{125, 125}));
+}
+
+}  // namespace
+}  // namespace vistrel

@@ -1,0 +1,91 @@
+// The settings file through the system's profile functions under Wine: the
+// order the keys are written in, what comes back, and the search for the
+// file beside the program.
+#include "windows/settings_file.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "raster/memory_bitmap.h"
+#include "tests/windows/support/scratch_directory.h"
+
+namespace vistrel {
+namespace {
+
+std::unique_ptr<PixelBitmap> noBitmaps(int, int) { return nullptr; }
+
+// The keys of the file's lines, in file order.
+std::vector<std::string> keysInFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::string> keys;
+  std::string line;
+  while (std::getline(file, line)) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) keys.push_back(line.substr(0, equals));
+  }
+  return keys;
+}
+
+TEST(SettingsFile, SavesTheKeysInTheirOrderAfterLastFile) {
+  ScratchDirectory scratch;
+  const SettingsFile settings(scratch.utf8() + "\\vistrel.ini");
+  settings.writeText(SettingsKey::LastFile, "C:\\rec\\clip.gif");
+  RecordingRun run(noBitmaps);
+  run.maxfps = 12;
+  run.options.prefs = RecordPrefs::TitleFrame | RecordPrefs::AutoStop;
+  run.options.titlems = 2500;
+  run.options.gifloopcnt = 3;
+  run.options.stopafter = -40;
+  run.options.title = "A title";
+  saveSettings(settings, WindowPlacement{-5, 10, 635, 490}, run);
+
+  EXPECT_EQ(keysInFile(settings.path()), (std::vector<std::string>{"lastfn", "wnd_r", "maxfps", "prefs", "titlems",
+                                                                   "gifloopcnt", "stopafter", "title"}));
+  EXPECT_EQ(settings.readText(SettingsKey::WindowRect, "", MaxWindowRectBytes), "-5 10 635 490");
+  EXPECT_EQ(settings.readInt(SettingsKey::MaxFps, 0), 12);
+  EXPECT_EQ(settings.readInt(SettingsKey::StopAfter, 0), -40);
+
+  RecordOptions options;
+  readRecordOptions(settings, options);
+  EXPECT_EQ(options.prefs, RecordPrefs::TitleFrame | RecordPrefs::AutoStop);
+  EXPECT_EQ(options.titlems, 2500);
+  EXPECT_EQ(options.stopafter, -40);
+  EXPECT_EQ(options.title, "A title");
+  // gifloopcnt is read with maxfps, not with the options.
+  EXPECT_EQ(options.gifloopcnt, 0);
+}
+
+TEST(SettingsFile, MissingKeysKeepTheBuiltInValues) {
+  ScratchDirectory scratch;
+  const SettingsFile settings(scratch.utf8() + "\\absent.ini");
+  RecordOptions options;
+  options.title = "kept";
+  readRecordOptions(settings, options);
+  EXPECT_EQ(options.prefs, 0u);
+  EXPECT_EQ(options.titlems, RecordOptions::DefaultTitleMs);
+  EXPECT_EQ(options.stopafter, 0);
+  EXPECT_EQ(options.title, "kept");
+  EXPECT_EQ(settings.readText(SettingsKey::LastFile, "", RecordingRun::MaxPathBytes), "");
+  EXPECT_EQ(GetFileAttributesA(settings.path().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(SettingsFile, KeepsTheLastFilesUtf8BytesAndCutsLongTexts) {
+  ScratchDirectory scratch;
+  const SettingsFile settings(scratch.utf8() + "\\vistrel.ini");
+  const std::string name = "C:\\rec\\caf\xC3\xA9 \xE6\x97\xA5.gif";
+  settings.writeText(SettingsKey::LastFile, name);
+  EXPECT_EQ(settings.readText(SettingsKey::LastFile, "", RecordingRun::MaxPathBytes), name);
+  settings.writeText(SettingsKey::Title, std::string(5000, 'x'));
+  EXPECT_EQ(settings.readText(SettingsKey::Title, "", RecordOptions::MaxTitleBytes).size(),
+            RecordOptions::MaxTitleBytes);
+}
+
+}  // namespace
+}  // namespace vistrel
