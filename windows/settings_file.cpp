@@ -14,8 +14,6 @@ namespace vistrel {
 
 namespace {
 
-constexpr char Section[] = "vistrel";
-
 // GetModuleFileName's buffer, and the registry value's.
 constexpr DWORD ModulePathBytes = 2048;
 constexpr DWORD AppDataBytes = 1024;
@@ -48,25 +46,25 @@ bool readAppDataFolder(std::string& folder) {
 }  // namespace
 
 int SettingsFile::readInt(const char* key, int fallback) const {
-  return static_cast<int>(GetPrivateProfileIntA(Section, key, fallback, path_.c_str()));
+  return static_cast<int>(GetPrivateProfileIntA(SettingsSection, key, fallback, path_.c_str()));
 }
 
 std::string SettingsFile::readText(const char* key, const char* fallback, std::size_t maxBytes) const {
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[maxBytes + 1]);
   if (!buffer) return fallback;
   const DWORD length =
-      GetPrivateProfileStringA(Section, key, fallback, buffer.get(), static_cast<DWORD>(maxBytes + 1), path_.c_str());
+      GetPrivateProfileStringA(SettingsSection, key, fallback, buffer.get(), static_cast<DWORD>(maxBytes + 1), path_.c_str());
   return std::string(buffer.get(), length);
 }
 
-void SettingsFile::writeInt(const char* key, int value) const {
+bool SettingsFile::writeInt(const char* key, int value) const {
   char text[16];
   std::snprintf(text, sizeof text, "%d", value);
-  WritePrivateProfileStringA(Section, key, text, path_.c_str());
+  return WritePrivateProfileStringA(SettingsSection, key, text, path_.c_str()) != FALSE;
 }
 
-void SettingsFile::writeText(const char* key, const std::string& value) const {
-  WritePrivateProfileStringA(Section, key, value.c_str(), path_.c_str());
+bool SettingsFile::writeText(const char* key, const std::string& value) const {
+  return WritePrivateProfileStringA(SettingsSection, key, value.c_str(), path_.c_str()) != FALSE;
 }
 
 std::string locateSettingsFile() {
@@ -78,23 +76,6 @@ std::string locateSettingsFile() {
   probes.fileOpens = fileOpensForReading;
   probes.readAppDataFolder = readAppDataFolder;
   return chooseSettingsPath(program, probes);
-}
-
-void readRecordOptions(const SettingsFile& settings, RecordOptions& options) {
-  options.prefs = static_cast<std::uint32_t>(settings.readInt(SettingsKey::Prefs, static_cast<int>(options.prefs)));
-  options.titlems = settings.readInt(SettingsKey::TitleMs, options.titlems);
-  options.stopafter = settings.readInt(SettingsKey::StopAfter, options.stopafter);
-  options.title = settings.readText(SettingsKey::Title, options.title.c_str(), RecordOptions::MaxTitleBytes);
-}
-
-void saveSettings(const SettingsFile& settings, const WindowPlacement& window, const RecordingRun& run) {
-  settings.writeText(SettingsKey::WindowRect, formatWindowPlacement(window));
-  settings.writeInt(SettingsKey::MaxFps, run.maxfps);
-  settings.writeInt(SettingsKey::Prefs, static_cast<int>(run.options.prefs));
-  settings.writeInt(SettingsKey::TitleMs, run.options.titlems);
-  settings.writeInt(SettingsKey::GifLoopCount, run.options.gifloopcnt);
-  settings.writeInt(SettingsKey::StopAfter, run.options.stopafter);
-  settings.writeText(SettingsKey::Title, run.options.title);
 }
 
 }  // namespace vistrel

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "raster/memory_bitmap.h"
+#include "recording/ini_settings_file.h"
+#include "tests/core/recording/settings_samples.h"
 #include "tests/windows/support/scratch_directory.h"
 
 namespace vistrel {
@@ -85,6 +87,64 @@ TEST(SettingsFile, KeepsTheLastFilesUtf8BytesAndCutsLongTexts) {
   settings.writeText(SettingsKey::Title, std::string(5000, 'x'));
   EXPECT_EQ(settings.readText(SettingsKey::Title, "", RecordOptions::MaxTitleBytes).size(),
             RecordOptions::MaxTitleBytes);
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The sample table, read through the system's profile functions: what
+// Windows (here Wine) makes of each file is what the portable reader must
+// make of it too.
+TEST(SettingsFile, ReadsEverySampleAsThePortableReaderDoes) {
+  for (const SettingsSample& sample : settingsSamples()) {
+    SCOPED_TRACE(sample.name);
+    ScratchDirectory scratch;
+    const std::string path = scratch.utf8() + "\\vistrel.ini";
+    if (sample.file) writeFile(path, sample.file);
+    const SettingsFile settings(path);
+    if (sample.number) {
+      EXPECT_EQ(settings.readInt(sample.key, std::stoi(sample.fallback)), std::stoi(sample.expected));
+    } else {
+      EXPECT_EQ(settings.readText(sample.key, sample.fallback, 4095), sample.expected);
+    }
+  }
+}
+
+TEST(SettingsFile, ReadsWhatThePortableWriterWroteAndTheOtherWayRound) {
+  ScratchDirectory scratch;
+  RecordingRun run(noBitmaps);
+  run.maxfps = 14;
+  run.options.prefs = RecordPrefs::ElapsedTime | RecordPrefs::BigFont;
+  run.options.titlems = 900;
+  run.options.stopafter = 61000;
+  run.options.title = "caf\xC3\xA9";
+  for (int portableWrites = 0; portableWrites < 2; ++portableWrites) {
+    SCOPED_TRACE(portableWrites ? "portable writer" : "profile functions");
+    const std::string path = scratch.utf8() + (portableWrites ? "\\portable.ini" : "\\system.ini");
+    const SettingsFile system(path);
+    const IniSettingsFile portable(path);
+    const SettingsStore& writer = portableWrites ? static_cast<const SettingsStore&>(portable) : system;
+    const SettingsStore& reader = portableWrites ? static_cast<const SettingsStore&>(system) : portable;
+    ASSERT_TRUE(writer.writeText(SettingsKey::LastFile, "C:\\rec\\clip.vrl"));
+    ASSERT_TRUE(saveSettings(writer, WindowPlacement{-5, 10, 635, 490}, run));
+    RecordOptions options;
+    readRecordOptions(reader, options);
+    EXPECT_EQ(options.prefs, run.options.prefs);
+    EXPECT_EQ(options.titlems, 900);
+    EXPECT_EQ(options.stopafter, 61000);
+    EXPECT_EQ(options.title, run.options.title);
+    EXPECT_EQ(reader.readInt(SettingsKey::MaxFps, 0), 14);
+    EXPECT_EQ(reader.readText(SettingsKey::WindowRect, "", MaxWindowRectBytes), "-5 10 635 490");
+    EXPECT_EQ(reader.readText(SettingsKey::LastFile, "", RecordingRun::MaxPathBytes), "C:\\rec\\clip.vrl");
+  }
+}
+
+// Wine run by root writes read-only files as the system's owner may, so the
+// file that cannot be saved here is one whose folder has gone.
+TEST(SettingsFile, AnswersWhenTheFileCannotBeSaved) {
+  ScratchDirectory scratch;
+  const SettingsFile settings(scratch.utf8() + "\\gone\\vistrel.ini");
+  RecordingRun run(noBitmaps);
+  EXPECT_FALSE(saveSettings(settings, WindowPlacement{0, 0, 200, 200}, run));
 }
 
 }  // namespace
