@@ -94,7 +94,9 @@ void destroy(MainWindow& window) {
   endRecording(window);
   RECT rect = {};
   GetWindowRect(window.mainWindow, &rect);
-  saveSettings(window.settings, WindowPlacement{rect.left, rect.top, rect.right, rect.bottom}, window.run);
+  if (!saveSettings(window.settings, WindowPlacement{rect.left, rect.top, rect.right, rect.bottom}, window.run)) {
+    showProblem(nullptr, settingsNotSavedProblem(window.settings.path()), MB_ICONWARNING);
+  }
   window.resizer.init(nullptr);
   window.mainWindow = nullptr;
 }

@@ -28,12 +28,6 @@ constexpr UINT BorderChangeFlags = SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | 
 
 bool pauseHotkeyEnabled(const MainWindow& window) { return (window.run.options.prefs & RecordPrefs::PauseHotkey) != 0; }
 
-void showProblem(HWND owner, const std::string& message, UINT icon) {
-  const std::wstring text = windowTextFromUtf8(message);
-  const std::wstring caption = windowTextFromUtf8(MessageCaption);
-  MessageBoxW(owner, text.c_str(), caption.c_str(), icon | MB_OK);
-}
-
 void setButtonText(MainWindow& window, int id, const char* text) { SetDlgItemTextA(window.mainWindow, id, text); }
 
 // The recording window: no sizing border, above other windows, with the
@@ -73,6 +67,12 @@ void stopAndReport(MainWindow& window, const RunProblem& earlier) {
 }
 
 }  // namespace
+
+void showProblem(HWND owner, const std::string& message, UINT icon) {
+  const std::wstring text = windowTextFromUtf8(message);
+  const std::wstring caption = windowTextFromUtf8(MessageCaption);
+  MessageBoxW(owner, text.c_str(), caption.c_str(), icon | MB_OK);
+}
 
 void pressRecordButton(MainWindow& window) {
   switch (window.run.state) {

@@ -3,6 +3,8 @@
 // key, the texts). Windows only; user-interface thread only.
 #pragma once
 
+#include <string>
+
 #include "windows/main_window.h"
 
 namespace vistrel {
@@ -29,6 +31,9 @@ void stopRecording(MainWindow& window);
 RunProblem endRecording(MainWindow& window);
 // The Insert button while Paused: the insert dialog, modal.
 void insertTextFrames(MainWindow& window);
+
+// A message box with the program's caption.
+void showProblem(HWND owner, const std::string& message, UINT icon);
 
 // Timer 1.
 void captureTick(MainWindow& window);

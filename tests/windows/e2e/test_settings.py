@@ -4,9 +4,11 @@ program writes it."""
 import glob
 import os
 import shutil
+import subprocess
+import tempfile
 import unittest
 
-from e2e_support import MAX_FPS, RecorderCase, read_settings, wait_until, window_settings
+from e2e_support import MAX_FPS, TIMEOUT, Recorder, RecorderCase, read_settings, read_text, wait_until, window_settings
 
 SAVED_AT_EXIT = ["wnd_r", "maxfps", "prefs", "titlems", "gifloopcnt", "stopafter", "title"]
 
@@ -73,6 +75,25 @@ class SettingsFileTest(RecorderCase):
         recorder.quit()
         self.assertEqual(os.listdir(folder), ["vistrel.exe"])
         self.assertEqual([key for key, _ in read_settings(per_user)], SAVED_AT_EXIT)
+
+    def test_settings_that_cannot_be_saved_at_exit_are_reported_once(self):
+        # Wine run by root writes read-only files, but not immutable ones.
+        recorder = Recorder(self.driver, tempfile.mkdtemp(dir=self.folder), window_settings(60, 60, 400, 300))
+        self.addCleanup(self._end_recorder, recorder)
+        if subprocess.run(["chattr", "+i", recorder.settings_path], capture_output=True).returncode != 0:
+            self.skipTest("this file system cannot make files immutable")
+        self.addCleanup(subprocess.run, ["chattr", "-i", recorder.settings_path])
+        before = read_text(recorder.settings_path)
+        recorder.start()
+        self.driver.call("settext", recorder.window, MAX_FPS, "12")
+        self.driver.call("close", recorder.window)
+        box = wait_until(lambda: self.driver.window("find", "Vistrel"), "the message box")
+        text = self.driver.call("statics", box)
+        self.assertIn("could not save its settings to", text)
+        self.assertIn("vistrel.ini", text)
+        self.driver.call("post", box, 0x0111, 1, 0)
+        recorder.process.wait(timeout=TIMEOUT)
+        self.assertEqual(read_text(recorder.settings_path), before)
 
 
 if __name__ == "__main__":
