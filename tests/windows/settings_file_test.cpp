@@ -96,16 +96,10 @@ void writeFile(const std::string& path, const std::string& text) { std::ofstream
 // make of it too.
 TEST(SettingsFile, ReadsEverySampleAsThePortableReaderDoes) {
   for (const SettingsSample& sample : settingsSamples()) {
-    SCOPED_TRACE(sample.name);
     ScratchDirectory scratch;
     const std::string path = scratch.utf8() + "\\vistrel.ini";
     if (sample.file) writeFile(path, sample.file);
-    const SettingsFile settings(path);
-    if (sample.number) {
-      EXPECT_EQ(settings.readInt(sample.key, std::stoi(sample.fallback)), std::stoi(sample.expected));
-    } else {
-      EXPECT_EQ(settings.readText(sample.key, sample.fallback, 4095), sample.expected);
-    }
+    expectSampleRead(SettingsFile(path), sample);
   }
 }
 

@@ -49,16 +49,10 @@ std::string readFile(const std::string& path) {
 
 TEST(IniSettingsFile, ReadsEverySampleAsTheProfileFunctionsDo) {
   for (const SettingsSample& sample : settingsSamples()) {
-    SCOPED_TRACE(sample.name);
     ScratchFolder scratch;
     const std::string path = scratch.file("vistrel.ini");
     if (sample.file) writeFile(path, sample.file);
-    const IniSettingsFile settings(path);
-    if (sample.number) {
-      EXPECT_EQ(settings.readInt(sample.key, std::stoi(sample.fallback)), std::stoi(sample.expected));
-    } else {
-      EXPECT_EQ(settings.readText(sample.key, sample.fallback, 4095), sample.expected);
-    }
+    expectSampleRead(IniSettingsFile(path), sample);
   }
 }
 

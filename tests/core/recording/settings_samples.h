@@ -3,6 +3,8 @@
 // same table, so that one vistrel.ini means the same on every system.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -49,6 +51,16 @@ inline const std::vector<SettingsSample>& settingsSamples() {
       {"no final line end", "[vistrel]\nmaxfps=11", "maxfps", true, "8", "11"},
   };
   return samples;
+}
+
+// Checks that settings, over a file holding sample.file (or none), reads
+// what the sample expects.
+inline void expectSampleRead(const SettingsStore& settings, const SettingsSample& sample) {
+  if (sample.number) {
+    EXPECT_EQ(settings.readInt(sample.key, std::stoi(sample.fallback)), std::stoi(sample.expected)) << sample.name;
+  } else {
+    EXPECT_EQ(settings.readText(sample.key, sample.fallback, 4095), sample.expected) << sample.name;
+  }
 }
 
 }  // namespace vistrel
