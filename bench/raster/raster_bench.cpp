@@ -1,7 +1,8 @@
 // Whole-frame costs of the operations that run on every capture tick, each
 // next to the plain memory operation over the same bytes as its yardstick:
 // a Copy blit against memcpy, a comparison of identical frames against
-// memcmp.
+// memcmp. Then the text drawing of the elapsed-time box, which also runs on
+// every tick, beside a line of text in several scripts.
 #include <cstring>
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include "raster/blit.h"
 #include "raster/compare.h"
 #include "raster/fill.h"
+#include "raster/font.h"
 #include "raster/memory_bitmap.h"
 
 namespace vistrel {
@@ -119,6 +121,37 @@ void BM_CompareMaskedOutDifferences(benchmark::State& state) {
   countFrameBytes(state);
 }
 BENCHMARK(BM_CompareMaskedOutDifferences);
+
+// The elapsed-time box's label: measured, then drawn, as on every frame.
+void BM_ElapsedTimeLabel(benchmark::State& state) {
+  MemoryBitmap frame(FrameWidth, FrameHeight, 4);
+  paintFrame(frame);
+  for (auto _ : state) {
+    int width = 0;
+    int height = 0;
+    measureText("123:45", &width, &height);
+    drawText(&frame, FrameWidth - width - 4, FrameHeight - height - 4, "123:45", 0xFFFFFFFF, 1.0f, Copy);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ElapsedTimeLabel);
+
+// A title line in Cyrillic, kanji, an emoji (a box) and Latin with an
+// accent: every glyph beyond ASCII is a binary search in the tables.
+void BM_MixedScriptsLine(benchmark::State& state) {
+  const char* line =
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD1\x81\xD1\x8A\xD1\x91\xD0\xBC\xD0\xBA"
+      "\xD0\xB0 \xE5\xBD\x95\xE5\xB1\x8F \xF0\x9F\x8E\xAC caf\xC3\xA9";
+  MemoryBitmap frame(FrameWidth, FrameHeight, 4);
+  paintFrame(frame);
+  for (auto _ : state) {
+    int width = 0;
+    measureText(line, &width, nullptr);
+    drawText(&frame, (FrameWidth - width) / 2, FrameHeight / 2, line, 0xFFFFFFFF, 1.0f, Copy);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MixedScriptsLine);
 
 }  // namespace
 }  // namespace vistrel

@@ -23,11 +23,29 @@ constexpr Pixel DarkeningColour = 0xFF000000;
 // Each line stands at the top of a slot this many text heights tall.
 constexpr int SlotHeights = 4;
 
+bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// How many bytes of text are taken: all up to the limit, less a character
+// that the limit would cut in two (which would draw as a box).
+int takenLength(const char* text) {
+  int length = 0;
+  while (length < MaxTextFrameBytes && text[length] != '\0') ++length;
+  if (length < MaxTextFrameBytes || !isContinuationByte(text[length])) return length;
+  // The lead byte of the cut character lies at most three bytes back.
+  int lead = length;
+  for (int back = 0; back < 3 && lead > 0; ++back) {
+    --lead;
+    if (!isContinuationByte(text[lead])) return lead;
+  }
+  return length;
+}
+
 // The text cut at every line feed; a carriage return stays at the end of
 // its line (the font ignores it).
 std::vector<std::string> splitLines(const char* text) {
   std::vector<std::string> lines(1);
-  for (int i = 0; i < MaxTextFrameBytes && text[i] != '\0'; ++i) {
+  const int length = takenLength(text);
+  for (int i = 0; i < length; ++i) {
     if (text[i] == '\n') {
       lines.emplace_back();
     } else {

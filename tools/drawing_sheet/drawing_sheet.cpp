@@ -1,9 +1,12 @@
 // Renders what the recorder draws onto frames into one PNG for people to
 // look at: the whole font table, a title frame with and without the big
 // font, an inserted text frame, the elapsed-time box and the press rings,
-// each also enlarged so single pixels can be judged.
+// text in each script beyond ASCII with title frames of it, and tables of
+// the glyphs beyond ASCII, each also enlarged so single pixels can be
+// judged.
 // Usage: drawing_sheet OUTPUT.png
 #include <cstdio>
+#include <memory>
 
 #include "overlay/elapsed_time.h"
 #include "overlay/press_rings.h"
@@ -49,6 +52,40 @@ void drawFontTable(MemoryBitmap& table) {
 
 void label(MemoryBitmap& sheet, int x, int y, const char* text) { drawText(&sheet, x, y, text, White, 1.0f, Copy); }
 
+// Code points first to last, perRow to a row, in cells two pixels apart
+// (wide cells for wide glyphs).
+std::unique_ptr<MemoryBitmap> codeTable(char32_t first, char32_t last, int perRow, int cellWidth) {
+  const int count = static_cast<int>(last - first) + 1;
+  const int rows = (count + perRow - 1) / perRow;
+  auto table = std::make_unique<MemoryBitmap>(perRow * (cellWidth + 2) + 2, rows * Cell + 2, 4);
+  clearBitmap(table.get(), 0xFF303030);
+  for (int i = 0; i < count; ++i) {
+    const int x = 2 + (i % perRow) * (cellWidth + 2);
+    const int y = 2 + (i / perRow) * Cell;
+    fillRect(table.get(), x, y, cellWidth, GlyphHeight, Black, 1.0f, Copy);
+    drawGlyph(table.get(), x, y, first + static_cast<char32_t>(i), White, 1.0f, Copy);
+  }
+  return table;
+}
+
+// Lines of text in each script, each at most 40 cells.
+const char* const ScriptSamples[] = {
+    "Latin: caf\xC3\xA9 na\xC3\xAFve \xC3\x86r\xC3\xB8sk\xC3\xB8" "bing \xC5\x81\xC3\xB3" "d\xC5\xBA "
+    "\xC5\x92uvre",
+    "\xC3\x80\xC3\x89\xC3\x8E\xC3\x95\xC3\x9C \xC3\xA0\xC3\xA9\xC3\xAE\xC3\xB5\xC3\xBC "
+    "\xC5\xA0\xC5\xBE\xC4\x8D \xC4\xB0\xC4\xB1\xC4\x9F \xC3\x9F \xE2\x82\xAC \xC2\xA9",
+    "Greek: \xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 "
+    "\xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5 \xCE\xA9\xCE\xA3\xCE\x94",
+    "Cyrillic: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD1\x81\xD1\x8A\xD1\x91"
+    "\xD0\xBC\xD0\xBA\xD0\xB0! \xD0\x81\xD0\xB6 \xD0\xA9\xD0\xB8 \xD0\x87\xD2\x91",
+    "Japanese: \xE7\x94\xBB\xE9\x9D\xA2\xE9\x8C\xB2\xE7\x94\xBB \xE3\x81\xB2\xE3\x82\x89"
+    "\xE3\x81\x8C\xE3\x81\xAA \xE3\x82\xAB\xE3\x82\xBF\xE3\x82\xAB\xE3\x83\x8A",
+    "Chinese: \xE5\xBD\x95\xE5\xB1\x8F \xE4\xB8\xAD\xE6\x96\x87 \xE5\xB1\x8F\xE5\xB9\x95",
+    "Boxes: \xF0\x9F\x8E\xAC \xED\x95\x9C \xD7\x90 \xEE\x80\x80 \x80 \xE5\xBD e\xCC\x81",
+    "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD1\x81\xD1\x8A\xD1\x91\xD0\xBC\xD0\xBA"
+    "\xD0\xB0 \xE5\xBD\x95\xE5\xB1\x8F \xF0\x9F\x8E\xAC caf\xC3\xA9",
+};
+
 }  // namespace
 }  // namespace vistrel
 
@@ -58,7 +95,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: drawing_sheet OUTPUT.png\n");
     return 2;
   }
-  MemoryBitmap sheet(3 * FrameWidth + 4 * Margin, 1000, 4);
+  MemoryBitmap sheet(3 * FrameWidth + 4 * Margin, 4000, 4);
   clearBitmap(&sheet, Grey);
 
   // The font: actual size and four times enlarged.
@@ -115,6 +152,57 @@ int main(int argc, char** argv) {
   blit(&sheet, &overlays, Margin, y, 0, 0, overlays.getWidth(), overlays.getHeight(), 1.0f, Copy);
   enlarge(sheet, overlays, 2 * Margin + overlays.getWidth(), y, 0, 0, overlays.getWidth(), overlays.getHeight(), 4);
   y += 4 * overlays.getHeight() + Margin;
+
+  // Text beyond ASCII: a line per script at actual size and three times
+  // enlarged, then title frames of the recorder's own example.
+  label(sheet, Margin, y, "Scripts beyond ASCII, actual size and x3:");
+  y += 12;
+  constexpr int SampleLines = static_cast<int>(sizeof ScriptSamples / sizeof ScriptSamples[0]);
+  MemoryBitmap scripts(FrameWidth, SampleLines * 10, 4);
+  clearBitmap(&scripts, Black);
+  for (int i = 0; i < SampleLines; ++i) drawText(&scripts, 1, 1 + i * 10, ScriptSamples[i], White, 1.0f, Copy);
+  blit(&sheet, &scripts, Margin, y, 0, 0, scripts.getWidth(), scripts.getHeight(), 1.0f, Copy);
+  y += scripts.getHeight() + Margin / 2;
+  enlarge(sheet, scripts, Margin, y, 0, 0, scripts.getWidth(), scripts.getHeight(), 3);
+  y += 3 * scripts.getHeight() + Margin;
+
+  label(sheet, Margin, y, "Title frames beyond ASCII, normal and big font:");
+  y += 12;
+  const char* wideTitle =
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD1\x81\xD1\x8A\xD1\x91\xD0\xBC\xD0\xBA\xD0\xB0\n"
+      "\xE5\xBD\x95\xE5\xB1\x8F \xF0\x9F\x8E\xAC caf\xC3\xA9\n"
+      "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 \xE7\x94\xBB\xE9\x9D\xA2";
+  composeTextFrame(frame, wideTitle, TextFrameBackground::Plain, FrameWidth, FrameHeight, 1.0f,
+                   TextFrameFont::Normal, nullptr);
+  blit(&sheet, &frame, Margin, y, 0, 0, FrameWidth, FrameHeight, 1.0f, Copy);
+  composeTextFrame(frame, wideTitle, TextFrameBackground::Plain, FrameWidth, FrameHeight, 1.0f, TextFrameFont::Big,
+                   nullptr);
+  blit(&sheet, &frame, 2 * Margin + FrameWidth, y, 0, 0, FrameWidth, FrameHeight, 1.0f, Copy);
+  composeTextFrame(frame, wideTitle, TextFrameBackground::DarkenedSnapshot, FrameWidth, FrameHeight, 0.5f,
+                   TextFrameFont::Normal, &snapshot);
+  blit(&sheet, &frame, 3 * Margin + 2 * FrameWidth, y, 0, 0, FrameWidth, FrameHeight, 1.0f, Copy);
+  y += FrameHeight + Margin;
+
+  // The generated glyphs, block by block, twice enlarged.
+  const struct {
+    const char* title;
+    char32_t first, last;
+    int perRow, cellWidth;
+  } blocks[] = {
+      {"U+00A0-U+024F Latin-1, Latin Extended-A and -B (x2):", 0x00A0, 0x024F, 48, GlyphWidth},
+      {"U+0370-U+03FF Greek, U+0400-U+04FF Cyrillic (x2):", 0x0370, 0x04FF, 48, GlyphWidth},
+      {"U+2000-U+22FF punctuation, currency, letterlike, arrows, maths (x2):", 0x2000, 0x22FF, 48, GlyphWidth},
+      {"U+2500-U+25FF box drawing, blocks, shapes (x2):", 0x2500, 0x25FF, 48, GlyphWidth},
+      {"U+3000-U+30FF CJK punctuation, hiragana, katakana (x2):", 0x3000, 0x30FF, 32, WideGlyphWidth},
+      {"U+4E00-U+4FFF the first kanji (x2):", 0x4E00, 0x4FFF, 32, WideGlyphWidth},
+  };
+  for (const auto& block : blocks) {
+    label(sheet, Margin, y, block.title);
+    y += 12;
+    const auto table = codeTable(block.first, block.last, block.perRow, block.cellWidth);
+    enlarge(sheet, *table, Margin, y, 0, 0, table->getWidth(), table->getHeight(), 2);
+    y += 2 * table->getHeight() + Margin;
+  }
 
   MemoryBitmap trimmed(sheet.getWidth(), y, 4);
   blit(&trimmed, &sheet, 0, 0, 0, 0, sheet.getWidth(), y, 1.0f, Copy);

@@ -52,6 +52,13 @@ TEST(TextFrame, LinesAreCentredInSlotsOnAPlainBackground) {
       {"x\n\ny", 64, 120, {{"x", 28, 12}, {"y", 28, 76}}},
       // Lines wider or more than the frame hang over its edges evenly.
       {"0123456789", 40, 20, {{"0123456789", -20, -6}}},
+      // Lines are centred by their characters' widths, not their bytes: "Привет"
+      // is six cells in twelve bytes, the two kanji and the emoji two cells
+      // each.
+      {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n\xE5\xBD\x95\xE5\xB1\x8F \xF0\x9F\x8E\xAC",
+       200,
+       100,
+       {{"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", 76, 18}, {"\xE5\xBD\x95\xE5\xB1\x8F \xF0\x9F\x8E\xAC", 72, 50}}},
   };
   for (const auto& c : cases) {
     MemoryBitmap frame(c.width, c.height, 4);
@@ -156,6 +163,39 @@ TEST(TextFrame, TextBeyondTheLimitIsDropped) {
   // One line: its width spans the whole limit, so only blanks land inside.
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 64; ++x) ASSERT_EQ(at(frame, x, y), 0u) << x << ", " << y;
+  }
+}
+
+TEST(TextFrame, TheLimitNeverCutsACharacterInTwo) {
+  // The limit falls between the two bytes of the last e acute; what comes
+  // before it takes no cell (combining marks), so a box for a cut
+  // character would be the only thing drawn.
+  const struct {
+    std::string text;
+    bool drawsSomething;
+  } cases[] = {
+      {[] {
+         std::string text;
+         for (int i = 0; i < (MaxTextFrameBytes - 1) / 2; ++i) text += "\xCC\x81";
+         return text + "\xC3\xA9";
+       }(),
+       false},
+      // One byte earlier the e acute fits whole and is drawn.
+      {[] {
+         std::string text;
+         for (int i = 0; i < (MaxTextFrameBytes - 3) / 2; ++i) text += "\xCC\x81";
+         return text + "\xC3\xA9";
+       }(),
+       true},
+  };
+  for (const auto& c : cases) {
+    MemoryBitmap frame(64, 64, 4);
+    composeTextFrame(frame, c.text.c_str(), TextFrameBackground::Plain, 64, 64, 1.0f, TextFrameFont::Normal, nullptr);
+    bool any = false;
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) any = any || at(frame, x, y) != 0u;
+    }
+    EXPECT_EQ(any, c.drawsSomething) << c.text.size() << " bytes";
   }
 }
 

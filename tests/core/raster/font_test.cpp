@@ -1,8 +1,11 @@
-// The built-in font: the glyph table, measuring, and drawing with clipping,
-// blending and flipped rows.
+// The built-in font: the glyph table, UTF-8 decoding, glyph widths and
+// boxes, measuring, and drawing with clipping, blending and flipped rows.
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -81,7 +84,12 @@ TEST(MeasureText, KnownSizes) {
     int width, height;
   } cases[] = {
       {"0:05", 32, 8}, {"a\tb", 56, 8},  {"x\r\ny", 8, 16},    {"", 0, 0},          {"\n\n\r", 0, 0},
-      {"ab\n", 16, 8}, {"\nab", 16, 16}, {"abc\nd\n", 24, 16}, {"\xC3\xA9", 16, 8}, {"\r\r", 0, 0},
+      {"ab\n", 16, 8}, {"\nab", 16, 16}, {"abc\nd\n", 24, 16}, {"\r\r", 0, 0},
+      // A character takes its glyph's width, whatever its bytes: e acute,
+      // two kanji, the emoji (a wide box), e with a combining acute (the
+      // mark takes no cell), a lone continuation byte (a box).
+      {"caf\xC3\xA9", 32, 8}, {"\xE5\xBD\x95\xE5\xB1\x8F", 32, 8}, {"\xF0\x9F\x8E\xAC", 16, 8},
+      {"e\xCC\x81", 8, 8}, {"\x80", 8, 8}, {"\xE2\x80\x8D\n", 0, 8}, {"x\n\xE5\xB1\x8F\tz", 64, 16},
   };
   for (const auto& c : cases) {
     int width = -1, height = -1;
@@ -114,7 +122,7 @@ TEST(DrawText, LetterASetsExactlyItsRows) {
   }
 }
 
-TEST(DrawText, ControlBytesMoveThePen) {
+TEST(DrawText, ControlBytesAndCharactersMoveThePen) {
   const struct {
     const char* text;
     int x, y;  // where the A lands
@@ -126,7 +134,17 @@ TEST(DrawText, ControlBytesMoveThePen) {
       {"xy\n A", 8, 8},
       {"\xC3\xA9"
        "A",
+       8, 0},
+      {"\xE5\xB1\x8F"
+       "A",
        16, 0},
+      // Two bytes of a three-byte character, cut short: one box.
+      {"\xE5\xB1"
+       "A",
+       8, 0},
+      {"e\xCC\x81"
+       "A",
+       8, 0},
   };
   for (const auto& c : cases) {
     MemoryBitmap bitmap(64, 24, 4);
@@ -234,6 +252,283 @@ TEST(DrawChar, DrawsNothingForNoGlyphOrNoWeight) {
   MemoryBitmap empty(0, 0, 4);
   drawText(&empty, 0, 0, "A", White, 1.0f, Copy);
   drawText(nullptr, 0, 0, "A", White, 1.0f, Copy);
+}
+
+// Decodes text to its end, one (code point, length) pair per character.
+std::vector<std::pair<char32_t, int>> decodeAll(const std::string& text) {
+  std::vector<std::pair<char32_t, int>> characters;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Character character = decodeUtf8(text.c_str() + i);
+    characters.emplace_back(character.codePoint, character.length);
+    i += static_cast<std::size_t>(character.length);
+  }
+  return characters;
+}
+
+// The shortest UTF-8 form of a code point.
+std::string encodeUtf8(char32_t c) {
+  std::string bytes;
+  if (c < 0x80) {
+    bytes += static_cast<char>(c);
+  } else if (c < 0x800) {
+    bytes += static_cast<char>(0xC0 | c >> 6);
+    bytes += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    bytes += static_cast<char>(0xE0 | c >> 12);
+    bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    bytes += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xF0 | c >> 18);
+    bytes += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    bytes += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return bytes;
+}
+
+constexpr char32_t Bad = ReplacementCharacter;
+
+TEST(Utf8Decoding, WellFormedAndIllFormedSequences) {
+  using Decoded = std::vector<std::pair<char32_t, int>>;
+  const struct {
+    const char* text;
+    Decoded expected;
+  } cases[] = {
+      {"A", {{'A', 1}}},
+      {"\xC3\xA9", {{0xE9, 2}}},
+      {"\xE5\xBD\x95", {{0x5F55, 3}}},
+      {"\xF0\x9F\x8E\xAC", {{0x1F3AC, 4}}},
+      {"\xF4\x8F\xBF\xBF", {{0x10FFFF, 4}}},
+      {"\xEF\xBF\xBD", {{0xFFFD, 3}}},
+      // Overlong forms: every byte is a part that could begin nothing valid.
+      {"\xC0\xAF", {{Bad, 1}, {Bad, 1}}},
+      {"\xC1\xBF", {{Bad, 1}, {Bad, 1}}},
+      {"\xE0\x80\xAF", {{Bad, 1}, {Bad, 1}, {Bad, 1}}},
+      {"\xF0\x8F\xBF\xBF", {{Bad, 1}, {Bad, 1}, {Bad, 1}, {Bad, 1}}},
+      // Surrogates, halves of a pair or a whole pair encoded separately.
+      {"\xED\xA0\x80", {{Bad, 1}, {Bad, 1}, {Bad, 1}}},
+      {"\xED\xB0\x80", {{Bad, 1}, {Bad, 1}, {Bad, 1}}},
+      {"\xED\x9F\xBF", {{0xD7FF, 3}}},
+      // Above U+10FFFF.
+      {"\xF4\x90\x80\x80", {{Bad, 1}, {Bad, 1}, {Bad, 1}, {Bad, 1}}},
+      {"\xF5\x80", {{Bad, 1}, {Bad, 1}}},
+      {"\xFF", {{Bad, 1}}},
+      // Stray continuation bytes.
+      {"\x80\xBF", {{Bad, 1}, {Bad, 1}}},
+      // Cut short: the begun part is one replacement, the next byte starts
+      // afresh.
+      {"\xE5\xBD", {{Bad, 2}}},
+      {"\xF0\x9F\x8E"
+       "A",
+       {{Bad, 3}, {'A', 1}}},
+      {"\xC3"
+       "\xE5\xBD\x95",
+       {{Bad, 1}, {0x5F55, 3}}},
+  };
+  for (const auto& c : cases) {
+    // Each text in a buffer of its own size, so that a read past the
+    // terminating zero shows under the address sanitizer.
+    const std::string text(c.text);
+    auto exact = std::make_unique<char[]>(text.size() + 1);
+    std::memcpy(exact.get(), text.c_str(), text.size() + 1);
+    EXPECT_EQ(decodeAll(exact.get()), c.expected) << ::testing::PrintToString(text);
+  }
+}
+
+TEST(Utf8Decoding, EveryScalarValueRoundTripsAndNoOtherFormIsAccepted) {
+  for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string bytes = encodeUtf8(c);
+    const Utf8Character decoded = decodeUtf8(bytes.c_str());
+    ASSERT_EQ(decoded.codePoint, c);
+    ASSERT_EQ(decoded.length, static_cast<int>(bytes.size())) << std::hex << c;
+  }
+  // Every two- and three-byte sequence that the decoder takes whole is the
+  // shortest form of what it gives.
+  for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+    for (unsigned second = 1; second <= 0xFF; ++second) {
+      for (unsigned third : {0x00u, 0x41u, 0x80u, 0xBFu, 0xC0u}) {
+        const char text[4] = {static_cast<char>(lead), static_cast<char>(second), static_cast<char>(third), 0};
+        const Utf8Character decoded = decodeUtf8(text);
+        ASSERT_GE(decoded.length, 1);
+        ASSERT_LE(decoded.length, static_cast<int>(std::strlen(text)));
+        if (decoded.codePoint != Bad) {
+          ASSERT_EQ(encodeUtf8(decoded.codePoint), std::string(text, static_cast<std::size_t>(decoded.length)))
+              << std::hex << lead << " " << second << " " << third;
+        }
+      }
+    }
+  }
+}
+
+bool isBlank(const Glyph& glyph) {
+  for (std::uint16_t row : glyph.rows) {
+    if (row != 0) return false;
+  }
+  return true;
+}
+
+TEST(FindGlyph, WidthsAndWhatHasNoGlyph) {
+  const struct {
+    char32_t codePoint;
+    int width;
+    bool missing;
+  } cases[] = {
+      {'A', 8, false},      {0xE9, 8, false},     {0x0451, 8, false},  {0x041F, 8, false},  {0x03A9, 8, false},
+      {0x03AD, 8, false},   {0x0161, 8, false},   {0x20AC, 8, false},  {0x5C4F, 16, false}, {0x3042, 16, false},
+      {0x30AB, 16, false},  {0xFF21, 16, false},  {0x65E5, 16, false},
+      // Wide characters no font has: a box of two cells.
+      {0x1F3AC, 16, true},  {0xD55C, 16, true},
+      // Combining marks and format characters (ZWJ, variation selector 16,
+      // byte order mark) take no cell.
+      {0x0301, 0, false},   {0x200D, 0, false},   {0xFE0F, 0, false},  {0xFEFF, 0, false},
+      // Narrow characters no font has; C1 controls; what stands for bytes
+      // that are no UTF-8; right-to-left letters, which would need
+      // reordering.
+      {0xE000, 8, true},    {0x0085, 8, true},    {Bad, 8, true},      {0x05D0, 8, true},   {0x0378, 8, true},
+  };
+  for (const auto& c : cases) {
+    const Glyph glyph = findGlyph(c.codePoint);
+    EXPECT_EQ(glyph.width, c.width) << std::hex << c.codePoint;
+    EXPECT_EQ(glyph.missing, c.missing) << std::hex << c.codePoint;
+    if (c.width > 0) {
+      EXPECT_FALSE(isBlank(glyph)) << std::hex << c.codePoint;
+    }
+  }
+}
+
+TEST(FindGlyph, KeepsTheProgramsOwnGlyphsForItsCodes) {
+  for (int code = 1; code <= LastGlyphCode; ++code) {
+    const Glyph glyph = findGlyph(static_cast<char32_t>(code));
+    ASSERT_EQ(glyph.width, GlyphWidth);
+    for (int r = 0; r < GlyphHeight; ++r) ASSERT_EQ(glyph.rows[r], FontGlyphs[code - 1][r] << 8) << code;
+  }
+}
+
+// Each letter of an alphabet has its own shape, none of them the box or a
+// box-drawing piece (shapes that a console font can hold in the wrong
+// places), and a narrow glyph leaves the rightmost column of its 16 bits
+// clear.
+TEST(FindGlyph, EachAlphabetsLettersAreDistinctShapes) {
+  std::set<std::vector<std::uint16_t>> boxDrawing;
+  // Up to the diagonals, the last of which is an X.
+  for (char32_t c = 0x2500; c <= 0x2570; ++c) {
+    const Glyph glyph = findGlyph(c);
+    if (!glyph.missing) boxDrawing.insert(std::vector<std::uint16_t>(glyph.rows, glyph.rows + GlyphHeight));
+  }
+  const struct {
+    const char* name;
+    char32_t first, last;
+    std::vector<char32_t> skipped;
+  } alphabets[] = {
+      {"Greek capitals", 0x0391, 0x03A9, {0x03A2}},
+      {"Greek small letters", 0x03B1, 0x03C9, {}},
+      {"Cyrillic capitals", 0x0410, 0x042F, {}},
+      {"Cyrillic small letters", 0x0430, 0x044F, {}},
+      {"Latin-1 capitals", 0x00C0, 0x00DE, {0x00D7}},
+      {"Latin-1 small letters", 0x00DF, 0x00FF, {0x00F7}},
+      {"Hiragana", 0x3041, 0x3093, {}},
+  };
+  for (const auto& alphabet : alphabets) {
+    std::set<std::vector<std::uint16_t>> seen;
+    for (char32_t c = alphabet.first; c <= alphabet.last; ++c) {
+      if (std::find(alphabet.skipped.begin(), alphabet.skipped.end(), c) != alphabet.skipped.end()) continue;
+      const Glyph glyph = findGlyph(c);
+      const std::vector<std::uint16_t> rows(glyph.rows, glyph.rows + GlyphHeight);
+      EXPECT_FALSE(glyph.missing) << alphabet.name << " " << std::hex << c;
+      EXPECT_TRUE(seen.insert(rows).second) << alphabet.name << ": " << std::hex << c << " repeats a letter";
+      EXPECT_EQ(boxDrawing.count(rows), 0u) << alphabet.name << ": " << std::hex << c << " is a box-drawing shape";
+      if (glyph.width == GlyphWidth) {
+        for (std::uint16_t row : glyph.rows) {
+          EXPECT_EQ(row & 0xFF, 0) << std::hex << c;
+        }
+      }
+    }
+  }
+}
+
+// Every glyph pixel set at (x, y) on a black bitmap compared with the
+// glyph's rows: white exactly where a bit is set, within the bitmap.
+void expectDrawnGlyph(const PixelBitmap& bitmap, int x, int y, const Glyph& glyph) {
+  for (int r = 0; r < GlyphHeight; ++r) {
+    for (int c = 0; c < glyph.width; ++c) {
+      if (x + c < 0 || y + r < 0 || x + c >= bitmap.getWidth() || y + r >= bitmap.getHeight()) continue;
+      const bool set = (glyph.rows[r] & (0x8000 >> c)) != 0;
+      EXPECT_EQ(at(bitmap, x + c, y + r), set ? White : Black) << "glyph pixel " << c << ", " << r;
+    }
+  }
+}
+
+TEST(DrawText, WideGlyphsAndBoxesClipAtTheEdges) {
+  const char32_t screen = 0x5C4F;  // a kanji of two cells
+  const struct {
+    const char* text;
+    int x, y;
+    char32_t codePoint;
+  } cases[] = {
+      {"\xE5\xB1\x8F", -12, 0, screen},
+      {"\xE5\xB1\x8F", 2, -5, screen},
+      {"\xE5\xB1\x8F", 6, 3, screen},
+      {"\xF0\x9F\x8E\xAC", -3, 4, 0x1F3AC},
+      {"\xEE\x80\x80", 17, 0, 0xE000},
+  };
+  for (const auto& c : cases) {
+    MemoryBitmap parent(40, 40, 4);
+    clearBitmap(&parent, White);
+    SubBitmap window(&parent, 10, 10, 20, 10);
+    clearBitmap(&window, Black);
+    drawText(&window, c.x, c.y, c.text, White, 1.0f, Copy);
+    SCOPED_TRACE(::testing::Message() << c.text << " at " << c.x << ", " << c.y);
+    expectDrawnGlyph(window, c.x, c.y, findGlyph(c.codePoint));
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        if (x < 10 || y < 10 || x >= 30 || y >= 20) {
+          ASSERT_EQ(at(parent, x, y), White) << x << ", " << y;
+        }
+      }
+    }
+  }
+  // A wide glyph wholly left of the bitmap draws nothing.
+  MemoryBitmap bitmap(8, 8, 4);
+  clearBitmap(&bitmap, Black);
+  drawText(&bitmap, -16, 0, "\xE5\xB1\x8F", White, 1.0f, Copy);
+  EXPECT_TRUE(isAll(bitmap, Black));
+}
+
+TEST(DrawText, MixedScriptsLineUpCellByCell) {
+  // "Привет 录屏 🎬 café": each character drawn where the widths before it
+  // put it, so the whole line equals its characters drawn one by one.
+  const char* text =
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE5\xBD\x95\xE5\xB1\x8F \xF0\x9F\x8E\xAC "
+      "caf\xC3\xA9";
+  MemoryBitmap line(200, 8, 4);
+  clearBitmap(&line, Black);
+  drawText(&line, 0, 0, text, White, 1.0f, Copy);
+  MemoryBitmap expected(200, 8, 4);
+  clearBitmap(&expected, Black);
+  int pen = 0;
+  for (const char* p = text; *p != '\0';) {
+    const Utf8Character character = decodeUtf8(p);
+    drawGlyph(&expected, pen, 0, character.codePoint, White, 1.0f, Copy);
+    pen += findGlyph(character.codePoint).width;
+    p += character.length;
+  }
+  EXPECT_EQ(pen, 6 * 8 + 8 + 2 * 16 + 8 + 16 + 8 + 4 * 8);
+  int width = 0;
+  measureText(text, &width, nullptr);
+  EXPECT_EQ(width, pen);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 200; ++x) ASSERT_EQ(at(line, x, y), at(expected, x, y)) << x << ", " << y;
+  }
+  // Nothing of it is lost: every non-space cell has pixels set.
+  for (int cell = 0; cell < pen / 8; ++cell) {
+    const bool space = cell == 6 || cell == 11 || cell == 14;
+    bool any = false;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) any = any || at(line, cell * 8 + x, y) == White;
+    }
+    EXPECT_EQ(any, !space) << "cell " << cell;
+  }
 }
 
 }  // namespace
