@@ -26,8 +26,12 @@ constexpr std::size_t WriteBufferAlignment = 4096;
 // any order and the file still receives the bytes in the order they were
 // written. A write the system aborts is submitted again at its own offset;
 // one that fails is counted in health() and the bytes after it still land at
-// their own offsets. Completion is observed only by polling the oldest write
-// when no buffer is free, and by waiting in drain(). Calls must not overlap.
+// their own offsets. Completion is observed by polling the oldest writes
+// (when no buffer is free, and in flush() and poll()) and by waiting in
+// drain(). Every write starts at a multiple of WriteBufferAlignment in the
+// file, from data aligned as much: flush() submits a partly filled buffer
+// and writes its last partial sector again at the head of the next write.
+// Calls must not overlap.
 //
 // On Windows systems outside the NT family (see isNtFamily) the writer has no
 // buffers and every write() is one synchronous write ("direct mode").
@@ -47,9 +51,16 @@ class AsyncFileWriter final : public ByteSink {
   std::int32_t write(const void* bytes, std::int32_t length) override;
   // Submits the partly filled buffer and waits for every write in flight.
   void drain() override;
+  // Submits the partly filled buffer without waiting (nothing in direct
+  // mode, where nothing is held).
+  void flush() override;
+  void poll() override;
   SinkHealth health() const override;
+  // The file's length as the system reports it.
+  std::int64_t storedSize() const override;
 
-  // Offset at which the next submitted buffer (or direct write) lands.
+  // The end of the bytes handed to the system so far: where the bytes after
+  // them land.
   std::uint64_t position() const;
   // Bytes accepted but not yet submitted to the system.
   std::int32_t heldBytes() const;

@@ -4,6 +4,7 @@
 // tests, benchmarks and tools run.
 #include <aio.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -149,7 +150,21 @@ void AsyncFileWriter::drain() {
   if (implementation->isOpen()) implementation->queue.drain();
 }
 
+void AsyncFileWriter::flush() {
+  if (implementation->isOpen()) implementation->queue.flush();
+}
+
+void AsyncFileWriter::poll() {
+  if (implementation->isOpen()) implementation->queue.poll();
+}
+
 SinkHealth AsyncFileWriter::health() const { return implementation->queue.health(implementation->isOpen()); }
+
+std::int64_t AsyncFileWriter::storedSize() const {
+  struct stat status;
+  if (!implementation->isOpen() || fstat(implementation->file, &status) != 0) return -1;
+  return static_cast<std::int64_t>(status.st_size);
+}
 std::uint64_t AsyncFileWriter::position() const { return implementation->queue.nextOffset(); }
 std::int32_t AsyncFileWriter::heldBytes() const { return implementation->queue.heldBytes(); }
 int AsyncFileWriter::writesInFlight() const { return implementation->queue.writesInFlight(); }

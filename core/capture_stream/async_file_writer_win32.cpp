@@ -5,6 +5,8 @@
 // ("direct mode") and no buffers exist.
 #include "capture_stream/async_file_writer.h"
 
+#include <algorithm>
+
 #include "capture_stream/win32_file_calls.h"
 #include "capture_stream/write_buffer_queue.h"
 #include "windows/support/utf8_win32.h"
@@ -86,7 +88,9 @@ class OverlappedSystem {
     // Wine reports a write still running as pending rather than incomplete.
     if (error == ERROR_IO_INCOMPLETE || error == ERROR_IO_PENDING) return WriteOutcome{WriteState::Running};
     if (error == ERROR_OPERATION_ABORTED) return WriteOutcome{WriteState::Aborted};
-    return failedWith(error);
+    // A write the disk cut short says how much of it was stored.
+    return failedWith(
+        error, buffer.used - static_cast<std::int64_t>(std::min<DWORD>(transferred, static_cast<DWORD>(buffer.used))));
   }
 
  private:
@@ -179,6 +183,20 @@ std::int32_t AsyncFileWriter::write(const void* bytes, std::int32_t length) {
 
 void AsyncFileWriter::drain() {
   if (implementation->isOpen() && implementation->overlappedMode) implementation->queue.drain();
+}
+
+void AsyncFileWriter::flush() {
+  if (implementation->isOpen() && implementation->overlappedMode) implementation->queue.flush();
+}
+
+void AsyncFileWriter::poll() {
+  if (implementation->isOpen() && implementation->overlappedMode) implementation->queue.poll();
+}
+
+std::int64_t AsyncFileWriter::storedSize() const {
+  LARGE_INTEGER size;
+  if (!implementation->isOpen() || !GetFileSizeEx(implementation->file, &size)) return -1;
+  return static_cast<std::int64_t>(size.QuadPart);
 }
 
 SinkHealth AsyncFileWriter::health() const {

@@ -26,13 +26,15 @@ const char* describeError(WriteError error) {
 
 }  // namespace
 
+std::string describeWriteFailure(const WriteFailure& failure) {
+  return std::string(describeError(failure.error)) + " (system code " + std::to_string(failure.systemCode) + ")";
+}
+
 std::string describeSinkHealth(const SinkHealth& health) {
   if (!health.open) return "the file could not be opened";
   if (health.intact()) return "every byte was written";
-  std::string text = describeError(health.firstFailure.error);
-  text += " (system code " + std::to_string(health.firstFailure.systemCode) + ") at offset " +
-          std::to_string(health.firstFailure.fileOffset) + "; " + std::to_string(health.bytesLost) + " bytes lost";
-  return text;
+  return describeWriteFailure(health.firstFailure) + " at offset " + std::to_string(health.firstFailure.fileOffset) +
+         "; " + std::to_string(health.bytesLost) + " bytes lost";
 }
 
 }  // namespace vistrel

@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -196,8 +197,46 @@ class CaptureStreamWriter::Encoder {
     if (!sink) return;
     sink->drain();
     const SinkHealth drained = sink->health();
+    const std::int64_t size = sink->storedSize();
     std::lock_guard<std::mutex> lock(mutex);
     health = drained;
+    storedBytes = size;
+  }
+
+  // The worker alone may touch the sink while it is busy, and only this
+  // thread makes it busy, so an idle worker stays idle meanwhile.
+  void checkWrites() {
+    if (!sink) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (busy) return;
+    }
+    sink->poll();
+    const SinkHealth polled = sink->health();
+    std::lock_guard<std::mutex> lock(mutex);
+    health = polled;
+  }
+
+  // The groups that end before the first byte lost and within the file.
+  StreamExtent extent() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    StreamExtent answer;
+    answer.storedBytes = storedBytes;
+    if (groupEndsLost) {
+      answer.groups = -1;
+      return answer;
+    }
+    std::uint64_t limit = health.intactBytes;
+    if (storedBytes >= 0) limit = std::min(limit, static_cast<std::uint64_t>(storedBytes));
+    const auto last = std::upper_bound(groupEnds.begin(), groupEnds.end(), limit,
+                                       [](std::uint64_t value, const GroupEnd& end) { return value < end.offset; });
+    if (last == groupEnds.begin()) return answer;
+    const GroupEnd& end = *(last - 1);
+    answer.groups = static_cast<int>(last - groupEnds.begin());
+    answer.frames = end.frames;
+    answer.delayMs = end.delayMs;
+    answer.groupBytes = end.offset;
+    return answer;
   }
 
   StreamDamage currentDamage() const {
@@ -216,6 +255,14 @@ class CaptureStreamWriter::Encoder {
   struct Job {
     int group = 0;
     int frames = 0;
+  };
+
+  // Where a written group ends in the file, and the frames and delays of the
+  // stream up to there.
+  struct GroupEnd {
+    std::uint64_t offset = 0;
+    std::int64_t frames = 0;
+    std::int64_t delayMs = 0;
   };
 
   void noteDamage(StreamDamage what) {
@@ -401,6 +448,10 @@ class CaptureStreamWriter::Encoder {
       for (int f = 0; f < count; ++f) header.appendWord(static_cast<std::uint32_t>(frames[f].delay));
       writeToSink(header.data(), header.size());
       writeToSink(compressed.data(), compressed.size());
+      sink->flush();
+      std::int64_t delayMs = 0;
+      for (int f = 0; f < count; ++f) delayMs += frames[f].delay;
+      noteGroupEnd(header.size() + compressed.size(), count, delayMs);
       compressed.clear();
     } else {
       // What the broken group held may be what the next one needs.
@@ -408,6 +459,21 @@ class CaptureStreamWriter::Encoder {
     }
     groupBroken = false;
     groupBytes = 0;
+  }
+
+  void noteGroupEnd(std::size_t bytes, int count, std::int64_t delayMs) {
+    GroupEnd end;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!groupEnds.empty()) end = groupEnds.back();
+    end.offset += bytes;
+    end.frames += count;
+    end.delayMs += delayMs;
+    if (groupEndsLost) return;
+    try {
+      groupEnds.push_back(end);
+    } catch (const std::bad_alloc&) {
+      groupEndsLost = true;
+    }
   }
 
   void writeToSink(const unsigned char* bytes, std::size_t length) {
@@ -449,7 +515,10 @@ class CaptureStreamWriter::Encoder {
   bool stopping = false;
   std::int64_t tilesDone = 0;  // of the job
   StreamDamage damage = StreamDamage::None;
-  SinkHealth health;  // the sink's, as of the last group written or drain
+  SinkHealth health;                // the sink's, as of the last group written, poll or drain
+  std::int64_t storedBytes = -1;    // the sink's size, as of the last drain
+  std::vector<GroupEnd> groupEnds;  // one per group written, in file order
+  bool groupEndsLost = false;       // memory ran out for one
 
   std::thread worker;  // last: it runs on everything above
 };
@@ -480,6 +549,8 @@ bool CaptureStreamWriter::finish() {
 }
 
 bool CaptureStreamWriter::isIntact() const { return damage() == StreamDamage::None; }
+void CaptureStreamWriter::checkWrites() { encoder->checkWrites(); }
+StreamExtent CaptureStreamWriter::extent() const { return encoder->extent(); }
 StreamDamage CaptureStreamWriter::damage() const { return encoder->currentDamage(); }
 SinkHealth CaptureStreamWriter::sinkHealth() const { return encoder->sinkHealth(); }
 

@@ -23,6 +23,19 @@ enum class StreamDamage {
   WriteFailed,  // the sink lost bytes (see sinkHealth)
 };
 
+// How much of a stream its file really holds, as the sink reports it once
+// every write has completed.
+struct StreamExtent {
+  // The file's length on disk; -1 when the sink cannot tell.
+  std::int64_t storedBytes = -1;
+  // The groups from the start of the file whose every byte was stored: what
+  // a reader gets. -1 when that could not be kept track of (memory ran out).
+  int groups = 0;
+  std::int64_t frames = 0;       // in those groups
+  std::int64_t delayMs = 0;      // the sum of their frames' delays
+  std::uint64_t groupBytes = 0;  // where the last of them ends
+};
+
 struct CaptureStreamParameters {
   int width = 0;
   int height = 0;
@@ -44,6 +57,10 @@ struct CaptureStreamParameters {
 // stream's are dropped. Frame records are allocated once and reused from
 // group to group: at most 2 x framesPerGroup frames of width x height x 2
 // bytes plus one group's compressed data are held.
+//
+// Each group goes to the system (sink flush) as soon as it is written, so a
+// file cut short by the end of the process still holds every group written
+// before.
 //
 // Creation always answers a writer. One whose file or compressor failed
 // accepts frames and writes nothing; isIntact() says so. A group that cannot
@@ -81,9 +98,16 @@ class CaptureStreamWriter {
 
   // True while every frame given has reached the sink and the sink has lost
   // nothing; false from the first failure on. A failure in a group being
-  // encoded shows once the worker has met it; after finish() the answer is
-  // final.
+  // encoded shows once the worker has met it; one in a write in flight once
+  // the worker or checkWrites() has seen it complete; after finish() the
+  // answer is final.
   bool isIntact() const;
+  // Looks, without waiting, at the sink's writes in flight (unless the
+  // worker is using the sink, which then looks itself when its group is
+  // written), so that isIntact() turns false soon after a write fails.
+  void checkWrites();
+  // What the file holds; exact after finish().
+  StreamExtent extent() const;
   StreamDamage damage() const;
   SinkHealth sinkHealth() const;
   // A sentence for people: "intact", or what went wrong.

@@ -34,6 +34,14 @@ constexpr double FpsKeep = 0.9;
 // Stream delays are stored as signed 32-bit numbers and are never negative.
 std::int32_t streamDelay(long long ms) { return static_cast<std::int32_t>(std::clamp<long long>(ms, 0, INT32_MAX)); }
 
+// Why a stream stopped being written. A write failure is named without its
+// offset and byte count, which the file's own figures given once it is
+// closed replace.
+std::string streamFailureReason(const CaptureStreamWriter& writer) {
+  if (writer.damage() != StreamDamage::WriteFailed) return writer.describeDamage();
+  return "writing failed: " + describeWriteFailure(writer.sinkHealth().firstFailure);
+}
+
 int clampToInt(std::uint32_t ms) { return ms > static_cast<std::uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(ms); }
 
 // A frame bitmap with pixels, or null when memory is short.
@@ -154,8 +162,8 @@ void RecordingRun::closeOutputs(RunProblem& answer) {
   std::string where;
   if (streamWriter) {
     const bool intact = streamWriter->finish();
-    if (!intact && !failedBefore) noteFailure(notCompletedProblem(lastfn, streamWriter->describeDamage()));
-    where = streamAfterFailure(lastfn, streamWriter->damage());
+    if (!intact && !failedBefore) noteFailure(notCompletedProblem(lastfn, streamFailureReason(*streamWriter)));
+    where = streamAfterFailure(lastfn, streamWriter->damage(), streamWriter->extent());
     streamWriter.reset();
   }
   if (gifOutput) {
@@ -191,6 +199,9 @@ TickOutcome RecordingRun::captureTick(std::uint32_t now, FrameGrabber& grabber) 
     lastStatusTime = now;
     outcome.statusDue = true;
   }
+  // A write that failed since the last tick stops the recording now, not
+  // when its buffer is next needed.
+  if (streamWriter) streamWriter->checkWrites();
   if (state != RecorderState::Stopped && outputFailing()) {
     outcome.outputFailed = true;
     failureAnswered = true;
@@ -307,7 +318,7 @@ bool RecordingRun::outputFailing() {
   if (gifOutput && gifOutput->writeFailed()) {
     noteFailure(stoppedProblem(lastfn, GifWriteReason));
   } else if (streamWriter && !streamWriter->isIntact()) {
-    noteFailure(stoppedProblem(lastfn, streamWriter->describeDamage()));
+    noteFailure(stoppedProblem(lastfn, streamFailureReason(*streamWriter)));
   }
   return failure.any;
 }

@@ -7,6 +7,17 @@ namespace {
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
+// "1 frame", "20 frames".
+std::string counted(std::int64_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// "14.6 s", rounded to tenths.
+std::string seconds(std::int64_t ms) {
+  const std::int64_t tenths = (ms + 50) / 100;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
 std::string completedUntilThen(const std::string& path) {
   return quoted(path) + " was completed with the frames recorded until then.";
 }
@@ -52,15 +63,26 @@ std::string gifAfterFailure(const std::string& path, bool writeFailed) {
          " is incomplete: it holds the frames written before the failure (the last of them perhaps cut short).";
 }
 
-std::string streamAfterFailure(const std::string& path, StreamDamage damage) {
+std::string streamAfterFailure(const std::string& path, StreamDamage damage, const StreamExtent& extent) {
   switch (damage) {
     case StreamDamage::None:
       return completedUntilThen(path);
     case StreamDamage::OutOfMemory:
       return quoted(path) + " can be read, but frames that found no memory are missing.";
     default:
-      return quoted(path) + " can be read up to its last complete group.";
+      break;
   }
+  // The figures are the file's own, taken once every write had completed.
+  const std::string size =
+      extent.storedBytes >= 0 ? " holds " + counted(extent.storedBytes, "byte") + " on disk and" : "";
+  if (extent.groups == 0) {
+    return quoted(path) + (size.empty() ? " holds" : size) + " not one complete group: nothing in it can be read.";
+  }
+  const std::string text = quoted(path) + size + " can be read up to its last complete group";
+  if (extent.groups < 0) return text + ".";
+  return text + ": " + counted(extent.groups, "group") + " of " + counted(extent.frames, "frame") + " (" +
+         seconds(extent.delayMs) + "), its first " + counted(static_cast<std::int64_t>(extent.groupBytes), "byte") +
+         ".";
 }
 
 }  // namespace vistrel

@@ -26,6 +26,7 @@ std::string notCompletedProblem(const std::string& path, const std::string& why)
 
 // Where a file stands once it has been closed after a failure.
 std::string gifAfterFailure(const std::string& path, bool writeFailed);
-std::string streamAfterFailure(const std::string& path, StreamDamage damage);
+// extent: what the closed stream file holds.
+std::string streamAfterFailure(const std::string& path, StreamDamage damage, const StreamExtent& extent);
 
 }  // namespace vistrel

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace vistrel {
@@ -89,6 +91,28 @@ TEST_F(AsyncFileWriterTest, LargeWriteSubmitsFullBuffersAndHoldsTheRest) {
     EXPECT_EQ(contents(), bytes);
   }
   EXPECT_EQ(contents(), bytes);
+}
+
+// Flushed bytes reach the file while the writer stays open, as they must for
+// a process that dies before closing it; the file's size is what was written.
+TEST_F(AsyncFileWriterTest, FlushedBytesReachTheFileBeforeTheWriterCloses) {
+  const std::vector<unsigned char> bytes = pattern(700001, 9);
+  auto writer = AsyncFileWriter::open(path);
+  writer->write(bytes.data(), 300001);
+  writer->flush();
+  writer->write(bytes.data() + 300001, 400000);
+  writer->flush();
+  EXPECT_EQ(writer->heldBytes(), 0);
+  EXPECT_EQ(writer->position(), bytes.size());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (contents() != bytes && std::chrono::steady_clock::now() < deadline) {
+    writer->poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(contents() == bytes);
+  writer->drain();
+  EXPECT_EQ(writer->storedSize(), 700001);
+  EXPECT_TRUE(writer->health().intact());
 }
 
 // More than 16 buffers' worth in uneven pieces: buffers must come back from

@@ -36,6 +36,8 @@ struct FakeDisk {
   std::vector<std::uint64_t> waitedOffsets;  // writes waited for, in order
   std::map<const OVERLAPPED*, DWORD> aborted;
   std::map<const OVERLAPPED*, DWORD> finished;
+  std::map<const OVERLAPPED*, DWORD> cutShort;  // stored this much, then the disk was full
+  std::uint64_t room = ~std::uint64_t{0};       // bytes of file the disk can hold
   std::uint64_t directPosition = 0;
 
   void store(std::uint64_t offset, const void* data, DWORD length) {
@@ -68,6 +70,10 @@ BOOL WINAPI fakeWriteFile(HANDLE, LPCVOID data, DWORD length, LPDWORD written, L
   if (disk->abortsLeft[offset] > 0) {
     --disk->abortsLeft[offset];
     disk->aborted[overlapped] = length;
+  } else if (offset + length > disk->room) {
+    const DWORD stored = offset < disk->room ? static_cast<DWORD>(disk->room - offset) : 0;
+    disk->store(offset, data, stored);
+    disk->cutShort[overlapped] = stored;
   } else {
     disk->store(offset, data, length);
     disk->finished[overlapped] = length;
@@ -85,6 +91,12 @@ BOOL WINAPI fakeGetOverlappedResult(HANDLE, LPOVERLAPPED overlapped, LPDWORD tra
   }
   if (disk->aborted.erase(overlapped) > 0) {
     SetLastError(ERROR_OPERATION_ABORTED);
+    return FALSE;
+  }
+  if (disk->cutShort.count(overlapped) > 0) {
+    *transferred = disk->cutShort[overlapped];
+    disk->cutShort.erase(overlapped);
+    SetLastError(ERROR_DISK_FULL);
     return FALSE;
   }
   *transferred = disk->finished[overlapped];
@@ -181,6 +193,41 @@ TEST_F(Win32FileWriterTest, FailedWritesAreRememberedAndLaterBytesKeepTheirOffse
   ASSERT_EQ(fakeDisk.submissions.size(), 3u);
   EXPECT_EQ(fakeDisk.submissions[1].offset, 524288u);
   EXPECT_EQ(fakeDisk.submissions[2].offset, 1048576u);
+}
+
+// Each flush is one overlapped write from a sector boundary: the sector the
+// last one ended in is written again with the bytes after it.
+TEST_F(Win32FileWriterTest, FlushWritesTheHeldBytesFromTheirSectorBoundary) {
+  const std::vector<unsigned char> bytes = pattern(5100);
+  auto writer = openAsyncFileWriter(path, fakeCalls);
+  writer->write(bytes.data(), 5000);
+  writer->flush();
+  EXPECT_EQ(writer->heldBytes(), 0);
+  writer->write(bytes.data() + 5000, 100);
+  writer->flush();
+  writer->flush();
+  writer.reset();
+  std::vector<std::pair<std::uint64_t, DWORD>> got;
+  for (const Submission& submission : fakeDisk.submissions) got.emplace_back(submission.offset, submission.length);
+  EXPECT_EQ(got, (std::vector<std::pair<std::uint64_t, DWORD>>{{0, 5000}, {4096, 1004}}));
+  EXPECT_EQ(fakeDisk.bytes, bytes);
+}
+
+// A write the disk cuts short fails only when its completion comes in; a
+// poll finds it at once, and the figures start at the first byte lost.
+TEST_F(Win32FileWriterTest, AWriteCutShortInFlightIsFoundByAPoll) {
+  const std::vector<unsigned char> bytes = pattern(300000);
+  fakeDisk.room = 200000;
+  auto writer = openAsyncFileWriter(path, fakeCalls);
+  writer->write(bytes.data(), 300000);
+  writer->flush();
+  writer->poll();
+  const SinkHealth health = writer->health();
+  EXPECT_EQ(health.firstFailure.error, WriteError::DiskFull);
+  EXPECT_EQ(health.firstFailure.fileOffset, 200000u);
+  EXPECT_EQ(health.intactBytes, 200000u);
+  EXPECT_EQ(health.bytesLost, 100000u);
+  EXPECT_EQ(writer->writesInFlight(), 0);
 }
 
 TEST_F(Win32FileWriterTest, DirectModeWritesEachCallAtOnce) {

@@ -1,5 +1,6 @@
-// In-memory byte sinks for tests: one that records everything, and one that
-// can be told to lose the bytes after a given count, as a full disk does.
+// In-memory byte sinks for tests: one that records everything (and can be
+// told to lose the bytes after a given count, as a full disk does), and one
+// whose writes complete only when looked at.
 #pragma once
 
 #include <atomic>
@@ -35,9 +36,12 @@ class RecordingSink final : public ByteSink {
   }
   void drain() override { ++drains; }
   SinkHealth health() const override { return failures.health(true); }
+  std::int64_t storedSize() const override { return static_cast<std::int64_t>(bytes.size()); }
+  void flush() override { ++flushes; }
 
   int writes = 0;
   int drains = 0;
+  int flushes = 0;
   // Bytes kept so far, for a test to look at while the writer's worker
   // may be writing.
   std::atomic<std::size_t> stored{0};
@@ -45,6 +49,49 @@ class RecordingSink final : public ByteSink {
  private:
   std::vector<unsigned char>& bytes;
   std::int64_t failAfter;
+  std::uint64_t position = 0;
+  FailureLog failures;
+};
+
+// A sink whose writes complete only when looked at (poll or drain), as
+// asynchronous writes do; bytes past failAfter are lost then, as a full disk
+// loses them.
+class InFlightSink final : public ByteSink {
+ public:
+  InFlightSink(std::vector<unsigned char>& bytes, std::int64_t failAfter) : bytes(bytes), failAfter(failAfter) {}
+
+  std::int32_t write(const void* data, std::int32_t length) override {
+    if (length < 1) return 0;
+    const auto* source = static_cast<const unsigned char*>(data);
+    running.insert(running.end(), source, source + length);
+    return length;
+  }
+  void flush() override { ++flushes; }
+  void poll() override { settle(); }
+  void drain() override { settle(); }
+  SinkHealth health() const override { return failures.health(true); }
+  std::int64_t storedSize() const override { return static_cast<std::int64_t>(bytes.size()); }
+
+  // Groups handed to the system, for a test to wait on while the writer's
+  // worker writes.
+  std::atomic<int> flushes{0};
+
+ private:
+  void settle() {
+    for (const unsigned char byte : running) {
+      if (position >= static_cast<std::uint64_t>(failAfter)) {
+        failures.record(WriteError::DiskFull, 28, position, 1);
+      } else {
+        bytes.push_back(byte);
+      }
+      ++position;
+    }
+    running.clear();
+  }
+
+  std::vector<unsigned char>& bytes;
+  std::int64_t failAfter;
+  std::vector<unsigned char> running;
   std::uint64_t position = 0;
   FailureLog failures;
 };

@@ -3,12 +3,14 @@
 // and it never crashes or leaves an output open.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <new>
+#include <thread>
 
 #include "recording/recording_run.h"
-#include "tests/core/recording/run_fixture.h"
 #include "tests/core/capture_stream/memory_sink.h"
+#include "tests/core/recording/run_fixture.h"
 
 namespace vistrel {
 namespace {
@@ -117,7 +119,7 @@ TEST_F(RecordingRunFailure, AFullDiskFoundAtTheEndIsReported) {
   const struct {
     const char* extension;
     const char* where;
-  } cases[] = {{".gif", "is incomplete"}, {".vrl", "can be read up to its last complete group"}};
+  } cases[] = {{".gif", "is incomplete"}, {".vrl", "holds 0 bytes on disk and not one complete group"}};
   for (const auto& c : cases) {
     const std::string link = pathFor(c.extension);
     std::filesystem::create_symlink("/dev/full", link);
@@ -135,21 +137,76 @@ TEST_F(RecordingRunFailure, AFullDiskFoundAtTheEndIsReported) {
   }
 }
 
-// A stream whose disk fills after its first kilobyte: the group that does
-// not fit is seen on the tick that hands it over.
-TEST_F(RecordingRunFailure, AStreamThatLosesBytesStopsTheRecording) {
+// A stream whose disk fills 10 bytes into its third group: the group that
+// does not fit is seen on the tick that hands it over, and the account given
+// at the end is the file's own: its size, and the two groups that can be
+// read from it.
+TEST_F(RecordingRunFailure, AStreamThatLosesBytesStopsTheRecordingAndSaysWhatTheFileHolds) {
+  std::vector<std::size_t> groupEnds;
+  {
+    std::vector<unsigned char> healthy;
+    ASSERT_FALSE(start(".vrl").any);
+    run.streamWriter =
+        CaptureStreamWriter::create(std::make_unique<testing::RecordingSink>(healthy), CaptureStreamParameters{64, 48});
+    for (std::uint32_t t = 3125; t < 3125 + 125 * 61; t += 125) {
+      grabber.picture = noisePicture(t);
+      tickAt(t);
+    }
+    ASSERT_FALSE(run.end().any);
+    std::size_t end = 0;
+    for (const testing::WalkedGroup& group : testing::walkStream(healthy).groups) {
+      end += GroupHeaderFixedBytes + 4 * group.delays.size() + group.compressedSize;
+      groupEnds.push_back(end);
+    }
+    ASSERT_GE(groupEnds.size(), 3u);
+  }
+
   ASSERT_FALSE(start(".vrl").any);
   std::vector<unsigned char> bytes;
-  run.streamWriter = CaptureStreamWriter::create(std::make_unique<testing::RecordingSink>(bytes, 1000),
-                                                 CaptureStreamParameters{64, 48});
-  const std::uint32_t failedAt = tickUntilFailure(3125, 3125 + 125 * 60);
-  ASSERT_NE(failedAt, 0u);
+  const std::size_t full = groupEnds[1] + 10;
+  run.streamWriter =
+      CaptureStreamWriter::create(std::make_unique<testing::RecordingSink>(bytes, static_cast<std::int64_t>(full)),
+                                  CaptureStreamParameters{64, 48});
+  ASSERT_NE(tickUntilFailure(3125, 3125 + 125 * 100), 0u);
   const RunProblem what = run.outputProblem();
-  EXPECT_TRUE(contains(what.message, "writing failed: the disk is full")) << what.message;
+  EXPECT_TRUE(contains(what.message, "writing failed: the disk is full (system code 28)")) << what.message;
   const RunProblem where = run.end();
-  EXPECT_TRUE(where.any);
-  EXPECT_TRUE(contains(where.message, "can be read up to its last complete group")) << where.message;
-  EXPECT_EQ(bytes.size(), 1000u);
+  EXPECT_EQ(bytes.size(), full);
+  // 40 frames 125 ms apart, the first 125 ms after the countdown.
+  EXPECT_EQ(where.message, "\"" + run.lastfn + "\" holds " + std::to_string(full) +
+                               " bytes on disk and can be read up to its last complete group: 2 groups of 40 frames "
+                               "(5.0 s), its first " +
+                               std::to_string(groupEnds[1]) + " bytes.");
+}
+
+// A write that fails while in flight, as an asynchronous one does, stops the
+// recording on the next tick, however long the sink could still go on
+// accepting bytes.
+TEST_F(RecordingRunFailure, AWriteThatFailsInFlightStopsTheRecordingOnTheNextTicks) {
+  ASSERT_FALSE(start(".vrl").any);
+  std::vector<unsigned char> bytes;
+  auto sink = std::make_unique<testing::InFlightSink>(bytes, 100);
+  testing::InFlightSink& watched = *sink;
+  run.streamWriter = CaptureStreamWriter::create(std::move(sink), CaptureStreamParameters{64, 48});
+  std::uint32_t t = 3125;
+  for (; t < 3125 + 125 * 20; t += 125) {
+    grabber.picture = noisePicture(t);
+    ASSERT_FALSE(tickAt(t).outputFailed);
+  }
+  // The worker writes the first group and hands it to the system.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (watched.flushes == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_EQ(watched.flushes, 1);
+  // The worker may still be between its flush and going idle on the first
+  // tick; the one after must see the failure.
+  bool stopped = tickAt(t).outputFailed;
+  if (!stopped) {
+    std::this_thread::yield();
+    stopped = tickAt(t + 125).outputFailed;
+  }
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(contains(run.outputProblem().message, "the disk is full")) << run.outputProblem().message;
+  EXPECT_TRUE(contains(run.end().message, "holds 100 bytes on disk and not one complete group"));
 }
 
 // Memory for the GIF output's picture of what it wrote: an empty picture

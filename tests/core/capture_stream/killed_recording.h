@@ -1,0 +1,38 @@
+// The recording that the killed-writer test and its target program both
+// make: frames of noise (which deflate cannot shrink, so groups straddle the
+// file writer's buffers), each with its own index as its delay.
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+#include "capture_stream/capture_stream_writer.h"
+#include "raster/memory_bitmap.h"
+
+namespace vistrel::testing {
+
+constexpr int KilledFrameWidth = 128;
+constexpr int KilledFrameHeight = 96;
+// Groups handed over before the program waits to be killed.
+constexpr int KilledGroups = 4;
+// Frames of the next group, held in memory when the program dies.
+constexpr int KilledHeldFrames = 5;
+
+inline void paintKilledFrame(MemoryBitmap& frame, int index) {
+  std::mt19937 random(static_cast<std::uint32_t>(index) * 2654435761u + 1u);
+  for (int y = 0; y < frame.getHeight(); ++y) {
+    Pixel* row = rowAddress(frame, y);
+    for (int x = 0; x < frame.getWidth(); ++x) row[x] = random();
+  }
+}
+
+// Adds frames [0, count) of the recording to writer.
+inline void addKilledFrames(CaptureStreamWriter& writer, int count) {
+  MemoryBitmap frame(KilledFrameWidth, KilledFrameHeight, 4);
+  for (int index = 0; index < count; ++index) {
+    paintKilledFrame(frame, index);
+    writer.addFrame(&frame, index);
+  }
+}
+
+}  // namespace vistrel::testing
