@@ -124,13 +124,15 @@ TEST_F(RecordingRunTest, TitleFrameDelays) {
     bool captures;  // false: stopped during the countdown
     std::vector<int> delays;
   } cases[] = {
-      {".gif", 1750, true, {187, 1}},
+      // 1875 ms; the last frame, on show for no time, is given the
+      // shortest delay players keep.
+      {".gif", 1750, true, {188, 2}},
       {".vrl", 1750, true, {0, 0, 1875}},
-      {".gif", 0, true, {1}},
+      {".gif", 0, true, {2}},
       {".vrl", 0, true, {125}},
       // No delay is negative, whatever the settings file held.
       {".vrl", -5000, true, {0, 0, 0}},
-      {".gif", -5000, true, {1, 1}},
+      {".gif", -5000, true, {2, 2}},
       {".gif", 1750, false, {175}},
       {".vrl", 1750, false, {0, 0}},
       {".gif", 0, false, {}},
@@ -189,7 +191,9 @@ TEST_F(RecordingRunTest, ElapsedTimeRidesWithChangesThatReachItsBox) {
     std::vector<DiffRect> frames;  // after the first, whole one
     std::vector<int> delays;
   } cases[] = {
-      {"far", {10, 10, 20, 10}, {{10, 10, 20, 10}, box}, {90, 1, 10}},
+      // The change goes out with the shortest delay players keep, taken
+      // from the box's frame.
+      {"far", {10, 10, 20, 10}, {{10, 10, 20, 10}, box}, {90, 2, 8}},
       {"touching the box", {250, 200, 30, 24}, {{250, 200, 70, 40}}, {90, 10}},
       {"overlapping the box", {300, 230, 10, 5}, {box}, {90, 10}},
   };
@@ -269,16 +273,19 @@ TEST_P(PauseTest, ExcludesThePauseAndTheNewCountdown) {
   tickAt(13125);
   EXPECT_EQ(run.recordedMs, 375u);
   const bool gif = std::string(GetParam()) == ".gif";
-  // The GIF's second delay gets the 5 ms its first one dropped.
-  const std::vector<int> expected = gif ? std::vector<int>{12, 13, 1} : std::vector<int>{125, 125, 125};
+  // GIF delays bring the file to the nearest hundredth of the time shown:
+  // 125 ms, then 250 ms; the last frame, on show for no time, gets the
+  // shortest delay players keep.
+  const std::vector<int> expected = gif ? std::vector<int>{13, 12, 2} : std::vector<int>{125, 125, 125};
   EXPECT_EQ(endAndReadDelays(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, PauseTest, ::testing::Values(".gif", ".vrl"));
 
 // Two text frames in one pause: the first is written, when the second
-// arrives, with exactly its duration; the second at the first change after
-// the resume, with its duration and the time until that change.
+// arrives, with its duration (less the two hundredths given to the captured
+// frame before it, which the pause cut to no time); the second at the first
+// change after the resume, with its duration and the time until that change.
 TEST_F(RecordingRunTest, InsertedGifFramesCarryTheirDurations) {
   ASSERT_FALSE(start(".gif").any);
   grabber.picture = flatPicture(makePixel(200, 100, 48));
@@ -291,7 +298,7 @@ TEST_F(RecordingRunTest, InsertedGifFramesCarryTheirDurations) {
   grabber.picture = flatPicture(Teal);
   tickAt(9125);
   const std::string path = run.lastfn;
-  EXPECT_EQ(endAndReadDelays(), (std::vector<int>{1, 200, 312, 1}));
+  EXPECT_EQ(endAndReadDelays(), (std::vector<int>{2, 198, 313, 2}));
 
   const DecodedGif decoded = testing::decodeGif(path);
   ASSERT_EQ(decoded.frames.size(), 4u);
