@@ -13,6 +13,7 @@
 #include <new>
 #include <utility>
 
+#include "files/utf8_file_stream.h"
 #include "recording/gif_capture_step.h"
 #include "recording/recording_files.h"
 #include "recording/run_problems.h"
@@ -78,6 +79,7 @@ RunProblem RecordingRun::start(int width, int height, std::uint32_t now) {
 RunProblem RecordingRun::openOutput(int width, int height) {
   failure = RunProblem{};
   failureAnswered = false;
+  frameEmitted = false;
   pauseSnapshot.reset();
   insertCount = 0;
   pauseGapMs = 0;
@@ -139,10 +141,16 @@ void RecordingRun::resume(std::uint32_t now) {
 
 RunProblem RecordingRun::end() {
   RunProblem answer;
+  const bool nothingRecorded = (gifOutput || streamWriter) && !frameEmitted;
   state = RecorderState::Stopped;
   pauseSnapshot.reset();
   insertCount = 0;
   closeOutputs(answer);
+  if (nothingRecorded && !answer.any) {
+    // Stopped during the countdown: the file would hold no picture (a GIF
+    // without an image, which viewers refuse, or an empty stream).
+    answer = RunProblem{true, nothingRecordedProblem(lastfn, removeFileUtf8(lastfn.c_str()))};
+  }
   captureBitmap.reset();
   failure = RunProblem{};
   failureAnswered = false;
@@ -201,6 +209,7 @@ TickOutcome RecordingRun::captureTick(std::uint32_t now, FrameGrabber& grabber) 
 void RecordingRun::takeFrame(std::uint32_t now, FrameGrabber& grabber, TickOutcome& outcome) {
   PixelBitmap& frame = *captureBitmap;
   if (!grabber.grabFrame(frame)) return;
+  frameEmitted = true;
 
   const std::uint32_t elapsed = now - lastFrameTime;
   recordedMs += elapsed;
@@ -260,6 +269,7 @@ void RecordingRun::renderTextFrame(const char* text, int durationMs, bool plainB
 void RecordingRun::emitTextFrame(const char* text, int durationMs, bool plainBackground, int width, int height,
                                  double alpha, TextFrameRole role) {
   if (!captureBitmap) return;
+  frameEmitted = true;
   try {
     const TextFrameFont font = (options.prefs & RecordPrefs::BigFont) != 0 ? TextFrameFont::Big : TextFrameFont::Normal;
     composeTextFrame(*captureBitmap, text,

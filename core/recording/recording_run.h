@@ -80,7 +80,9 @@ class RecordingRun {
   void resume(std::uint32_t now);
   // Finishes and closes whatever output is open, releases the frames and
   // enters Stopped. The answer reports a file that could not be completed
-  // (or any write that failed during the recording) and where it stands.
+  // (or any write that failed during the recording) and where it stands,
+  // or, when not one frame was recorded (a stop during the first
+  // countdown, without a title frame), that the file was removed.
   RunProblem end();
 
   // One timer tick: takes a frame when one is due and hands it to the open
@@ -151,6 +153,8 @@ class RecordingRun {
   // A tick has answered outputFailed for failure, so end() need only say
   // where the file stands.
   bool failureAnswered = false;
+  // A captured or text frame has reached the output since the start.
+  bool frameEmitted = false;
 };
 
 }  // namespace vistrel

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "overlay/elapsed_time.h"
 #include "tests/core/recording/run_fixture.h"
@@ -135,8 +136,6 @@ TEST_F(RecordingRunTest, TitleFrameDelays) {
       {".gif", -5000, true, {2, 2}},
       {".gif", 1750, false, {175}},
       {".vrl", 1750, false, {0, 0}},
-      {".gif", 0, false, {}},
-      {".vrl", 0, false, {}},
   };
   for (const auto& c : cases) {
     const std::string what = std::string(c.extension) + " " + std::to_string(c.titlems) + (c.captures ? "" : " stop");
@@ -164,6 +163,56 @@ TEST_F(RecordingRunTest, TitleFrameDelays) {
       }
       EXPECT_GT(white, 40) << what;
       EXPECT_EQ(white + black, 64 * 48) << what;
+    }
+  }
+}
+
+// A recording stopped before any frame reached its file would leave a GIF
+// without an image (which viewers refuse) or an empty stream: the file is
+// removed and the answer says that nothing was recorded. A title frame, or a
+// text frame inserted during the countdown, is a frame: that file stays
+// and reads.
+TEST_F(RecordingRunTest, AStopBeforeTheFirstFrameRemovesTheFile) {
+  enum class Before { Nothing, UnreadableScreen, Title, Inserted, EarlierFrames };
+  const struct {
+    const char* extension;
+    Before before;
+    bool removed;
+  } cases[] = {
+      {".gif", Before::Nothing, true},        {".vrl", Before::Nothing, true},
+      {".gif", Before::UnreadableScreen, true}, {".vrl", Before::UnreadableScreen, true},
+      {".gif", Before::Title, false},         {".vrl", Before::Title, false},
+      {".gif", Before::Inserted, false},      {".vrl", Before::Inserted, false},
+      {".gif", Before::EarlierFrames, false}, {".vrl", Before::EarlierFrames, false},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.extension) + " " + std::to_string(static_cast<int>(c.before));
+    run.options.prefs = c.before == Before::Title ? RecordPrefs::TitleFrame : 0;
+    run.options.title = "Hello";
+    ASSERT_FALSE(start(c.extension).any) << what;
+    const std::string path = run.lastfn;
+    grabber.fails = c.before == Before::UnreadableScreen;
+    if (c.before == Before::Inserted) {
+      pauseAt(1000);
+      insert("Early", 500);
+      resumeAt(1500);
+    }
+    if (c.before == Before::EarlierFrames) {
+      tickAt(3125);
+      pauseAt(3200);
+      resumeAt(4000);
+    }
+    // Stopped in the (last) countdown; the unreadable screen past its end.
+    ticksThrough(c.before == Before::UnreadableScreen ? 4000 : 2500);
+    const RunProblem problem = run.end();
+    grabber.fails = false;
+    EXPECT_EQ(problem.any, c.removed) << what << ": " << problem.message;
+    EXPECT_EQ(std::filesystem::exists(path), !c.removed) << what;
+    if (c.removed) {
+      EXPECT_NE(problem.message.find("Nothing was recorded into \"" + path + "\""), std::string::npos) << what;
+      EXPECT_NE(problem.message.find("removed"), std::string::npos) << what;
+    } else {
+      EXPECT_FALSE(fileDelays(path).empty()) << what;
     }
   }
 }
