@@ -68,7 +68,8 @@ TEST_F(RecordingRunTest, EveryTickCapturesAboveAThousandFramesPerSecond) {
   // Two frames in the same millisecond count as 100 per second.
   EXPECT_DOUBLE_EQ(run.fpsAverage, 100.0);
   tickAt(3030);
-  EXPECT_NEAR(run.fpsAverage, 100.0 * 0.9 + 1000.0 / 30 * 0.1, 1e-9);
+  // The rate is that of the smoothed interval, a frame counting as 10 ms.
+  EXPECT_NEAR(run.fpsAverage, 1000.0 / (10 * 0.9 + 30 * 0.1), 1e-9);
   ticksThrough(3300);
   EXPECT_EQ(grabber.grabs, 11);
   EXPECT_EQ(run.recordedMs, 300u);
