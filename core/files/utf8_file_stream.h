@@ -16,4 +16,8 @@ namespace vistrel {
 // caller owns the stream and closes it with std::fclose.
 std::FILE* openFileUtf8(const char* utf8Path, const char* mode);
 
+// std::remove for a UTF-8 path, converted as openFileUtf8 converts it. True
+// when the file is gone.
+bool removeFileUtf8(const char* utf8Path);
+
 }  // namespace vistrel

@@ -9,4 +9,6 @@ std::FILE* openFileUtf8(const char* utf8Path, const char* mode) {
   return std::fopen(utf8Path, mode);
 }
 
+bool removeFileUtf8(const char* utf8Path) { return utf8Path != nullptr && std::remove(utf8Path) == 0; }
+
 }  // namespace vistrel

@@ -32,4 +32,13 @@ std::FILE* openFileUtf8(const char* utf8Path, const char* mode) {
   return std::fopen(utf8Path, mode);
 }
 
+bool removeFileUtf8(const char* utf8Path) {
+  if (utf8Path == nullptr) return false;
+  if (isNtFamily()) {
+    wchar_t widePath[WidePathUnits];
+    if (strictUtf8ToWide(utf8Path, widePath, WidePathUnits) > 0 && _wremove(widePath) == 0) return true;
+  }
+  return std::remove(utf8Path) == 0;
+}
+
 }  // namespace vistrel

@@ -31,13 +31,26 @@ void GifOutput::flushPending() {
         std::min<long long>(static_cast<long long>(pending.top) + pending.height, previous->getHeight());
     if (right > left && bottom > top) {
       const SubBitmap frame(previous.get(), left, top, static_cast<int>(right - left), static_cast<int>(bottom - top));
-      const int delayMs = static_cast<int>(
-          std::clamp(static_cast<long long>(pendingDelayMs) + carriedDelayMs, 1LL, static_cast<long long>(INT_MAX)));
-      writeGifFrame(writer.get(), frame, left, top, delayMs, repeatCount);
-      // Only a fraction the writer dropped is carried: time added to reach
-      // the minimum, or cut at the limit, is not paid back.
-      const int dropped = delayMs - 10 * gifDelayHundredths(delayMs);
-      carriedDelayMs = dropped > 0 && dropped < 10 ? dropped : 0;
+      shownMs += std::max(pendingDelayMs, 0);
+      // The delay that brings the file's time to the time shown, rounded
+      // to the nearest hundredth: what one delay rounds away or adds (the
+      // playable minimum) the next one gives back.
+      const long long owed = (shownMs + 5) / 10 - writtenHundredths;
+      long long hundredths = std::max<long long>(owed, MinPlayedGifDelayHundredths);
+      const long long first = std::min<long long>(hundredths, MaxGifDelayHundredths);
+      writeGifFrame(writer.get(), frame, left, top, static_cast<int>(first * 10), repeatCount);
+      writtenHundredths += first;
+      hundredths -= first;
+      // Longer than one delay can hold: the same pixel again, as often as
+      // needed, keeps the picture on show for the rest.
+      const SubBitmap pixel(previous.get(), left, top, 1, 1);
+      while (hundredths > 0) {
+        const long long next = std::min<long long>(std::max<long long>(hundredths, MinPlayedGifDelayHundredths),
+                                                   MaxGifDelayHundredths);
+        writeGifFrame(writer.get(), pixel, left, top, static_cast<int>(next * 10), repeatCount);
+        writtenHundredths += next;
+        hundredths -= next;
+      }
     }
   }
   pendingDelayMs = 0;

@@ -14,6 +14,10 @@
 
 namespace vistrel {
 
+// Browsers and ffmpeg play a delay below two hundredths as ten, so none is
+// written shorter.
+constexpr int MinPlayedGifDelayHundredths = 2;
+
 // One open GIF output. Closing writes the pending frame and completes the
 // file; destroying an output that was not closed closes it.
 struct GifOutput {
@@ -23,8 +27,8 @@ struct GifOutput {
   GifOutput& operator=(const GifOutput&) = delete;
 
   // Writes the part of the pending rectangle that lies on previous, if
-  // there is one, with max(pendingDelayMs + carriedDelayMs, 1) ms; then
-  // nothing is pending and the delay is 0.
+  // there is one, with the pendingDelayMs it was on show (as the account
+  // below has it); then nothing is pending and the delay is 0.
   void flushPending();
   // flushPending, then makes rect of frame the pending frame: it is copied
   // into previous (created at frame's size on first use) with a delay of 0.
@@ -42,10 +46,17 @@ struct GifOutput {
   DiffRect pending = {0, 0, 0, 0};
   // How long the pending frame has been on show so far.
   int pendingDelayMs = 0;
-  // The milliseconds the last written delay dropped (delays are whole
-  // hundredths). The next frame written is given them, so that over a long
-  // recording the file's time does not fall behind the time recorded.
-  int carriedDelayMs = 0;
+  // The account of the file's time: the milliseconds the frames written so
+  // far were on show, and the hundredths their delays add up to. Each delay
+  // is what brings the second to the first, rounded to a hundredth, but at
+  // least MinPlayedGifDelayHundredths; so what rounding drops or the
+  // minimum adds is given back by the frames after it, and a recording of
+  // any length plays in its recorded time to within half a hundredth (a
+  // last frame shorter than the minimum adds what it lacks). Longer than
+  // MaxGifDelayHundredths, a frame is followed by one-pixel frames that
+  // repeat what it shows.
+  long long shownMs = 0;
+  long long writtenHundredths = 0;
   int repeatCount = 0;
   std::uint32_t compareMask = GifChangeMask;
 };

@@ -38,8 +38,11 @@ void addCapturedGifFrame(GifOutput& output, PixelBitmap& frame, int elapsedMs, b
   }
 
   if (showTime && seconds != shownSeconds) {
-    // A change set pending just now goes out with the shortest delay; the
-    // box follows as a frame of its own.
+    // A change set pending just now goes out at once with the shortest
+    // delay players keep, and the box follows as a frame of its own. The
+    // output's account takes that delay from the box's frame, so the box
+    // shows two hundredths late and the file's time stays the recorded
+    // time.
     output.flushPending();
     drawElapsedTime(&frame, seconds, nullptr, width, height);
     shownSeconds = seconds;

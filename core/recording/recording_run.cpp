@@ -13,6 +13,7 @@
 #include <new>
 #include <utility>
 
+#include "files/utf8_file_stream.h"
 #include "recording/gif_capture_step.h"
 #include "recording/recording_files.h"
 #include "recording/run_problems.h"
@@ -25,10 +26,10 @@ namespace vistrel {
 namespace {
 
 constexpr std::uint32_t StatusRefreshMs = 500;
-// The instantaneous rate is capped here (two frames in the same
-// millisecond count as this fast).
+// The rate shown is capped here (frames closer than 10 ms, or in the same
+// millisecond, count as this fast).
 constexpr double MaxInstantFps = 100.0;
-// Weight of the running average against each new frame's rate.
+// Weight of the running average against each new frame's interval.
 constexpr double FpsKeep = 0.9;
 
 // Stream delays are stored as signed 32-bit numbers and are never negative.
@@ -79,13 +80,14 @@ RunProblem RecordingRun::start(int width, int height, std::uint32_t now) {
   fpsAverageValid = false;
   recordedMs = 0;
   state = RecorderState::Recording;
-  prerollEnd = lastFrameTime = now + PrerollMs;
+  startFrameClock(now + PrerollMs);
   return problem;
 }
 
 RunProblem RecordingRun::openOutput(int width, int height) {
   failure = RunProblem{};
   failureAnswered = false;
+  frameEmitted = false;
   pauseSnapshot.reset();
   insertCount = 0;
   pauseGapMs = 0;
@@ -142,15 +144,26 @@ void RecordingRun::resume(std::uint32_t now) {
   insertCount = 0;
   pauseGapMs = 0;
   state = RecorderState::Recording;
-  prerollEnd = lastFrameTime = now + PrerollMs;
+  startFrameClock(now + PrerollMs);
+}
+
+void RecordingRun::startFrameClock(std::uint32_t preroll) {
+  prerollEnd = lastFrameTime = lastFrameDue = preroll;
+  frameDueRemainder = 0;
 }
 
 RunProblem RecordingRun::end() {
   RunProblem answer;
+  const bool nothingRecorded = (gifOutput || streamWriter) && !frameEmitted;
   state = RecorderState::Stopped;
   pauseSnapshot.reset();
   insertCount = 0;
   closeOutputs(answer);
+  if (nothingRecorded && !answer.any) {
+    // Stopped during the countdown: the file would hold no picture (a GIF
+    // without an image, which viewers refuse, or an empty stream).
+    answer = RunProblem{true, nothingRecordedProblem(lastfn, removeFileUtf8(lastfn.c_str()))};
+  }
   captureBitmap.reset();
   failure = RunProblem{};
   failureAnswered = false;
@@ -181,9 +194,23 @@ void RecordingRun::closeOutputs(RunProblem& answer) {
 
 TickOutcome RecordingRun::captureTick(std::uint32_t now, FrameGrabber& grabber) {
   TickOutcome outcome;
-  const std::uint32_t frameInterval = 1000u / static_cast<std::uint32_t>(std::max(maxfps, 1));
-  if (state == RecorderState::Recording && captureBitmap && now >= prerollEnd && now >= lastFrameTime + frameInterval) {
-    takeFrame(now, grabber, outcome);
+  const std::uint32_t fps = static_cast<std::uint32_t>(std::max(maxfps, 1));
+  // maxfps is read on every tick, so a remainder left by another rate is
+  // cut to this one's.
+  const std::uint32_t share = 1000u + frameDueRemainder % fps;
+  const std::uint32_t frameInterval = share / fps;
+  const std::uint32_t due = lastFrameDue + frameInterval;
+  if (state == RecorderState::Recording && captureBitmap && now >= prerollEnd && now >= due &&
+      takeFrame(now, grabber, outcome)) {
+    if (now - due > frameInterval) {
+      // More than a frame behind (the machine stalled): the frames missed
+      // are not made up in a burst; the clock starts again from now.
+      lastFrameDue = now;
+      frameDueRemainder = 0;
+    } else {
+      lastFrameDue = due;
+      frameDueRemainder = share % fps;
+    }
   }
 
   if (prerollEnd != 0 && state == RecorderState::Recording) {
@@ -209,9 +236,10 @@ TickOutcome RecordingRun::captureTick(std::uint32_t now, FrameGrabber& grabber) 
   return outcome;
 }
 
-void RecordingRun::takeFrame(std::uint32_t now, FrameGrabber& grabber, TickOutcome& outcome) {
+bool RecordingRun::takeFrame(std::uint32_t now, FrameGrabber& grabber, TickOutcome& outcome) {
   PixelBitmap& frame = *captureBitmap;
-  if (!grabber.grabFrame(frame)) return;
+  if (!grabber.grabFrame(frame)) return false;
+  frameEmitted = true;
 
   const std::uint32_t elapsed = now - lastFrameTime;
   recordedMs += elapsed;
@@ -237,17 +265,22 @@ void RecordingRun::takeFrame(std::uint32_t now, FrameGrabber& grabber, TickOutco
     noteFailure(stoppedProblem(lastfn, OutOfMemoryReason));
   }
 
-  const double instantFps = elapsed == 0 ? MaxInstantFps : std::min(1000.0 / elapsed, MaxInstantFps);
+  // The intervals are smoothed, not their rates: on the coarse timer frames
+  // come at uneven intervals (31 and 62 ms for 20 a second), and the mean
+  // of their rates would overstate the rate.
+  const double intervalMs = std::max(static_cast<double>(elapsed), 1000.0 / MaxInstantFps);
   if (fpsAverageValid) {
-    fpsAverage = fpsAverage * FpsKeep + instantFps * (1.0 - FpsKeep);
+    averageFrameMs = averageFrameMs * FpsKeep + intervalMs * (1.0 - FpsKeep);
   } else {
-    fpsAverage = instantFps;
+    averageFrameMs = intervalMs;
     fpsAverageValid = true;
   }
+  fpsAverage = 1000.0 / averageFrameMs;
   lastFrameTime = now;
   if ((options.prefs & RecordPrefs::AutoStop) != 0) {
     outcome.stopNow = static_cast<long long>(recordedMs) > options.stopafter;
   }
+  return true;
 }
 
 RunProblem RecordingRun::outputProblem() const { return failure; }
@@ -271,6 +304,7 @@ void RecordingRun::renderTextFrame(const char* text, int durationMs, bool plainB
 void RecordingRun::emitTextFrame(const char* text, int durationMs, bool plainBackground, int width, int height,
                                  double alpha, TextFrameRole role) {
   if (!captureBitmap) return;
+  frameEmitted = true;
   try {
     const TextFrameFont font = (options.prefs & RecordPrefs::BigFont) != 0 ? TextFrameFont::Big : TextFrameFont::Normal;
     composeTextFrame(*captureBitmap, text,

@@ -80,7 +80,9 @@ class RecordingRun {
   void resume(std::uint32_t now);
   // Finishes and closes whatever output is open, releases the frames and
   // enters Stopped. The answer reports a file that could not be completed
-  // (or any write that failed during the recording) and where it stands.
+  // (or any write that failed during the recording) and where it stands,
+  // or, when not one frame was recorded (a stop during the first
+  // countdown, without a title frame), that the file was removed.
   RunProblem end();
 
   // One timer tick: takes a frame when one is due and hands it to the open
@@ -110,6 +112,13 @@ class RecordingRun {
   RecorderState state = RecorderState::Stopped;
   std::uint32_t prerollEnd = 0;  // 0: no countdown running
   std::uint32_t lastFrameTime = 0;
+  // When the last frame was due (the countdown's end before the first).
+  // The next one is due a frame interval later, however late on the timer
+  // the last one was taken, so that the rate holds maxfps on average.
+  std::uint32_t lastFrameDue = 0;
+  // What 1000 / maxfps leaves over, in 1/maxfps ms, carried from one due
+  // time to the next so that 30 frames a second are 30 and not 30.3.
+  std::uint32_t frameDueRemainder = 0;
   std::uint32_t recordedMs = 0;
   double fpsAverage = 0;
   bool fpsAverageValid = false;
@@ -139,7 +148,11 @@ class RecordingRun {
   RunProblem openOutput(int width, int height);
   void emitTextFrame(const char* text, int durationMs, bool plainBackground, int width, int height, double alpha,
                      TextFrameRole role);
-  void takeFrame(std::uint32_t now, FrameGrabber& grabber, TickOutcome& outcome);
+  // False when the screen could not be read: nothing was taken.
+  bool takeFrame(std::uint32_t now, FrameGrabber& grabber, TickOutcome& outcome);
+  // The countdown ends at preroll, and the first frame is due one frame
+  // interval after it.
+  void startFrameClock(std::uint32_t preroll);
   // Remembers the first failure of the running recording.
   void noteFailure(const std::string& message);
   // True once a failure is known; asks the outputs about their writes.
@@ -151,6 +164,10 @@ class RecordingRun {
   // A tick has answered outputFailed for failure, so end() need only say
   // where the file stands.
   bool failureAnswered = false;
+  // A captured or text frame has reached the output since the start.
+  bool frameEmitted = false;
+  // The smoothed time between frames that fpsAverage is the rate of.
+  double averageFrameMs = 0;
 };
 
 }  // namespace vistrel

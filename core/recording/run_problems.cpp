@@ -57,6 +57,12 @@ std::string notCompletedProblem(const std::string& path, const std::string& why)
   return "Vistrel could not complete " + quoted(path) + " because " + why + ".";
 }
 
+std::string nothingRecordedProblem(const std::string& path, bool removed) {
+  const std::string what =
+      "Nothing was recorded into " + quoted(path) + ": the recording stopped before its first frame";
+  return what + (removed ? ", so the file was removed." : ", and the file it began could not be removed.");
+}
+
 std::string gifAfterFailure(const std::string& path, bool writeFailed) {
   if (!writeFailed) return completedUntilThen(path);
   return quoted(path) +

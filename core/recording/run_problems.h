@@ -24,6 +24,9 @@ std::string stoppedProblem(const std::string& path, const std::string& why);
 // A failure seen only when the file was being completed.
 std::string notCompletedProblem(const std::string& path, const std::string& why);
 
+// A recording stopped before its first frame; removed: its file is gone.
+std::string nothingRecordedProblem(const std::string& path, bool removed);
+
 // Where a file stands once it has been closed after a failure.
 std::string gifAfterFailure(const std::string& path, bool writeFailed);
 // extent: what the closed stream file holds.

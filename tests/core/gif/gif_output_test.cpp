@@ -3,6 +3,7 @@
 #include "gif/gif_output.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -63,12 +64,13 @@ TEST_P(GifOutputTest, UnchangedFramesOnlyLengthenThePendingFrame) {
   EXPECT_EQ(decoded.frames[0].width, 32);
   EXPECT_EQ(decoded.frames[0].height, 20);
   EXPECT_EQ(testing::mismatchesToFiveBits(decoded.frames[0], 32, *first), 0);
-  // Then only the changed rectangle, with the minimum delay.
+  // Then only the changed rectangle, on show for no time: the shortest
+  // delay players keep.
   EXPECT_EQ(decoded.frames[1].left, 5);
   EXPECT_EQ(decoded.frames[1].top, 11);
   EXPECT_EQ(decoded.frames[1].width, 4);
   EXPECT_EQ(decoded.frames[1].height, 3);
-  EXPECT_EQ(decoded.frames[1].delayHundredths, 1);
+  EXPECT_EQ(decoded.frames[1].delayHundredths, MinPlayedGifDelayHundredths);
   EXPECT_EQ(testing::mismatchesToFiveBits(decoded.frames[1], 32, *changed), 0);
 }
 
@@ -99,23 +101,24 @@ TEST_P(GifOutputTest, EveryChangeIsShownAsItWasCaptured) {
   for (std::size_t n = 0; n < frames.size(); ++n) {
     std::string where;
     EXPECT_EQ(testing::mismatchesToFiveBits(decoded.frames[n], width, *frames[n], &where), 0) << n << " " << where;
-    const int expectedDelay = n + 1 == frames.size() ? 1 : (n % 3 == 2 ? 10 : 5);
+    const int expectedDelay = n + 1 == frames.size() ? MinPlayedGifDelayHundredths : (n % 3 == 2 ? 10 : 5);
     EXPECT_EQ(decoded.frames[n].delayHundredths, expectedDelay) << n;
   }
 }
 
-// Delays are whole hundredths; the milliseconds one frame's delay drops go
-// to the next frame written, so a screen that changes every 125 ms (a 30 ms
-// timer at 15.6 ms resolution) plays in the time it was recorded instead of
-// 4% fast. Time added to reach one hundredth, or cut at the limit, is not
-// carried.
-TEST_P(GifOutputTest, TheMillisecondsADelayDropsGoToTheNextFrame) {
+// Delays are whole hundredths, and players show one below two hundredths as
+// ten. Each delay brings the file's time to the nearest hundredth of the
+// time shown so far, at least two: so a screen changing every 125 ms plays
+// in its recorded time instead of 4 % fast, a frame on show for 5 ms takes
+// its second hundredth from the next one, and a frame longer than one delay
+// holds goes on as a repeated pixel.
+TEST_P(GifOutputTest, TheFilePlaysInTheTimeShown) {
   auto output = open(8, 8);
   ASSERT_TRUE(output);
   const auto light = makeFrame(8, 8, [](int, int) { return makePixel(240, 240, 240); });
   const auto dark = makeFrame(8, 8, [](int, int) { return makePixel(10, 10, 10); });
   const int shownMs[] = {125, 125, 125, 125, 125, 125, 125, 125, 5, 125, 700000, 125};
-  const int expected[] = {12, 13, 12, 13, 12, 13, 12, 13, 1, 12, MaxGifDelayHundredths, 12};
+  const int expected[] = {13, 12, 13, 12, 13, 12, 13, 12, 2, 11, MaxGifDelayHundredths, 10000, 13};
   addGifFrame(*output, *light, 0);
   for (std::size_t n = 0; n + 1 < std::size(shownMs); ++n) addGifFrame(*output, n % 2 == 0 ? *dark : *light, shownMs[n]);
   lengthenPending(*output, shownMs[std::size(shownMs) - 1]);
@@ -125,6 +128,52 @@ TEST_P(GifOutputTest, TheMillisecondsADelayDropsGoToTheNextFrame) {
   ASSERT_TRUE(decoded.ok);
   ASSERT_EQ(decoded.frames.size(), std::size(expected));
   for (std::size_t n = 0; n < std::size(expected); ++n) EXPECT_EQ(decoded.frames[n].delayHundredths, expected[n]) << n;
+  // The long frame's rest repeats one pixel of what it shows.
+  const testing::DecodedFrame& rest = decoded.frames[11];
+  EXPECT_EQ(std::vector<int>({rest.left, rest.top, rest.width, rest.height}), std::vector<int>({0, 0, 1, 1}));
+  EXPECT_EQ(rest.screen, decoded.frames[10].screen);
+}
+
+// Whatever the times, no delay is below two hundredths, and once a short
+// frame has been followed by an ordinary one the file's time is the time
+// shown to within half a hundredth.
+TEST_P(GifOutputTest, ShortFramesBorrowFromTheNextAndTheSumHolds) {
+  auto output = open(4, 4);
+  ASSERT_TRUE(output);
+  const auto light = makeFrame(4, 4, [](int, int) { return makePixel(240, 240, 240); });
+  const auto dark = makeFrame(4, 4, [](int, int) { return makePixel(10, 10, 10); });
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+  };
+  std::vector<long long> shownTotals;  // after each frame that settles the account
+  std::vector<bool> settles;
+  long long shown = 0;
+  addGifFrame(*output, *light, 0);
+  for (int n = 0; n < 400; ++n) {
+    // Short frames (the box's own frame, a text frame of no duration) come
+    // one or two at a time between frames of ordinary length.
+    const bool shortFrame = n % 5 == 1 || n % 5 == 2;
+    const int ms = shortFrame ? next(20) : 40 + next(200);
+    shown += ms;
+    shownTotals.push_back(shown);
+    settles.push_back(!shortFrame);
+    addGifFrame(*output, n % 2 == 0 ? *dark : *light, ms);
+  }
+  ASSERT_TRUE(output->close());
+
+  const DecodedGif decoded = testing::decodeGif(path);
+  ASSERT_TRUE(decoded.ok);
+  ASSERT_EQ(decoded.frames.size(), shownTotals.size() + 1);
+  long long written = 0;
+  for (std::size_t n = 0; n < shownTotals.size(); ++n) {
+    EXPECT_GE(decoded.frames[n].delayHundredths, MinPlayedGifDelayHundredths) << n;
+    written += decoded.frames[n].delayHundredths;
+    if (settles[n]) {
+      EXPECT_LE(std::llabs(written * 10 - shownTotals[n]), 5) << n;
+    }
+  }
 }
 
 TEST_P(GifOutputTest, TheStepHalvesLetTheCallerWidenTheChange) {
@@ -157,7 +206,8 @@ TEST_P(GifOutputTest, TheStepHalvesLetTheCallerWidenTheChange) {
   EXPECT_EQ(decoded.frames[0].delayHundredths, 4);
   EXPECT_EQ(decoded.frames[1].left, 2);
   EXPECT_EQ(decoded.frames[1].width, 18);
-  EXPECT_EQ(decoded.frames[1].delayHundredths, 2);
+  // 25 ms, and the 5 the first delay left over: 65 ms in all.
+  EXPECT_EQ(decoded.frames[1].delayHundredths, 3);
   EXPECT_EQ(testing::mismatchesToFiveBits(decoded.frames[1], 20, *frame), 0);
 }
 

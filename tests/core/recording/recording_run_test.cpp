@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "overlay/elapsed_time.h"
 #include "tests/core/recording/run_fixture.h"
@@ -67,7 +68,8 @@ TEST_F(RecordingRunTest, EveryTickCapturesAboveAThousandFramesPerSecond) {
   // Two frames in the same millisecond count as 100 per second.
   EXPECT_DOUBLE_EQ(run.fpsAverage, 100.0);
   tickAt(3030);
-  EXPECT_NEAR(run.fpsAverage, 100.0 * 0.9 + 1000.0 / 30 * 0.1, 1e-9);
+  // The rate is that of the smoothed interval, a frame counting as 10 ms.
+  EXPECT_NEAR(run.fpsAverage, 1000.0 / (10 * 0.9 + 30 * 0.1), 1e-9);
   ticksThrough(3300);
   EXPECT_EQ(grabber.grabs, 11);
   EXPECT_EQ(run.recordedMs, 300u);
@@ -124,17 +126,17 @@ TEST_F(RecordingRunTest, TitleFrameDelays) {
     bool captures;  // false: stopped during the countdown
     std::vector<int> delays;
   } cases[] = {
-      {".gif", 1750, true, {187, 1}},
+      // 1875 ms; the last frame, on show for no time, is given the
+      // shortest delay players keep.
+      {".gif", 1750, true, {188, 2}},
       {".vrl", 1750, true, {0, 0, 1875}},
-      {".gif", 0, true, {1}},
+      {".gif", 0, true, {2}},
       {".vrl", 0, true, {125}},
       // No delay is negative, whatever the settings file held.
       {".vrl", -5000, true, {0, 0, 0}},
-      {".gif", -5000, true, {1, 1}},
+      {".gif", -5000, true, {2, 2}},
       {".gif", 1750, false, {175}},
       {".vrl", 1750, false, {0, 0}},
-      {".gif", 0, false, {}},
-      {".vrl", 0, false, {}},
   };
   for (const auto& c : cases) {
     const std::string what = std::string(c.extension) + " " + std::to_string(c.titlems) + (c.captures ? "" : " stop");
@@ -166,6 +168,56 @@ TEST_F(RecordingRunTest, TitleFrameDelays) {
   }
 }
 
+// A recording stopped before any frame reached its file would leave a GIF
+// without an image (which viewers refuse) or an empty stream: the file is
+// removed and the answer says that nothing was recorded. A title frame, or a
+// text frame inserted during the countdown, is a frame: that file stays
+// and reads.
+TEST_F(RecordingRunTest, AStopBeforeTheFirstFrameRemovesTheFile) {
+  enum class Before { Nothing, UnreadableScreen, Title, Inserted, EarlierFrames };
+  const struct {
+    const char* extension;
+    Before before;
+    bool removed;
+  } cases[] = {
+      {".gif", Before::Nothing, true},        {".vrl", Before::Nothing, true},
+      {".gif", Before::UnreadableScreen, true}, {".vrl", Before::UnreadableScreen, true},
+      {".gif", Before::Title, false},         {".vrl", Before::Title, false},
+      {".gif", Before::Inserted, false},      {".vrl", Before::Inserted, false},
+      {".gif", Before::EarlierFrames, false}, {".vrl", Before::EarlierFrames, false},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.extension) + " " + std::to_string(static_cast<int>(c.before));
+    run.options.prefs = c.before == Before::Title ? RecordPrefs::TitleFrame : 0;
+    run.options.title = "Hello";
+    ASSERT_FALSE(start(c.extension).any) << what;
+    const std::string path = run.lastfn;
+    grabber.fails = c.before == Before::UnreadableScreen;
+    if (c.before == Before::Inserted) {
+      pauseAt(1000);
+      insert("Early", 500);
+      resumeAt(1500);
+    }
+    if (c.before == Before::EarlierFrames) {
+      tickAt(3125);
+      pauseAt(3200);
+      resumeAt(4000);
+    }
+    // Stopped in the (last) countdown; the unreadable screen past its end.
+    ticksThrough(c.before == Before::UnreadableScreen ? 4000 : 2500);
+    const RunProblem problem = run.end();
+    grabber.fails = false;
+    EXPECT_EQ(problem.any, c.removed) << what << ": " << problem.message;
+    EXPECT_EQ(std::filesystem::exists(path), !c.removed) << what;
+    if (c.removed) {
+      EXPECT_NE(problem.message.find("Nothing was recorded into \"" + path + "\""), std::string::npos) << what;
+      EXPECT_NE(problem.message.find("removed"), std::string::npos) << what;
+    } else {
+      EXPECT_FALSE(fileDelays(path).empty()) << what;
+    }
+  }
+}
+
 TEST_F(RecordingRunTest, AnUnchangingScreenMakesOneGifFrameForTheWholeTime) {
   ASSERT_FALSE(start(".gif").any);
   grabber.picture = flatPicture(Orange);
@@ -189,7 +241,9 @@ TEST_F(RecordingRunTest, ElapsedTimeRidesWithChangesThatReachItsBox) {
     std::vector<DiffRect> frames;  // after the first, whole one
     std::vector<int> delays;
   } cases[] = {
-      {"far", {10, 10, 20, 10}, {{10, 10, 20, 10}, box}, {90, 1, 10}},
+      // The change goes out with the shortest delay players keep, taken
+      // from the box's frame.
+      {"far", {10, 10, 20, 10}, {{10, 10, 20, 10}, box}, {90, 2, 8}},
       {"touching the box", {250, 200, 30, 24}, {{250, 200, 70, 40}}, {90, 10}},
       {"overlapping the box", {300, 230, 10, 5}, {box}, {90, 10}},
   };
@@ -269,16 +323,19 @@ TEST_P(PauseTest, ExcludesThePauseAndTheNewCountdown) {
   tickAt(13125);
   EXPECT_EQ(run.recordedMs, 375u);
   const bool gif = std::string(GetParam()) == ".gif";
-  // The GIF's second delay gets the 5 ms its first one dropped.
-  const std::vector<int> expected = gif ? std::vector<int>{12, 13, 1} : std::vector<int>{125, 125, 125};
+  // GIF delays bring the file to the nearest hundredth of the time shown:
+  // 125 ms, then 250 ms; the last frame, on show for no time, gets the
+  // shortest delay players keep.
+  const std::vector<int> expected = gif ? std::vector<int>{13, 12, 2} : std::vector<int>{125, 125, 125};
   EXPECT_EQ(endAndReadDelays(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, PauseTest, ::testing::Values(".gif", ".vrl"));
 
 // Two text frames in one pause: the first is written, when the second
-// arrives, with exactly its duration; the second at the first change after
-// the resume, with its duration and the time until that change.
+// arrives, with its duration (less the two hundredths given to the captured
+// frame before it, which the pause cut to no time); the second at the first
+// change after the resume, with its duration and the time until that change.
 TEST_F(RecordingRunTest, InsertedGifFramesCarryTheirDurations) {
   ASSERT_FALSE(start(".gif").any);
   grabber.picture = flatPicture(makePixel(200, 100, 48));
@@ -291,7 +348,7 @@ TEST_F(RecordingRunTest, InsertedGifFramesCarryTheirDurations) {
   grabber.picture = flatPicture(Teal);
   tickAt(9125);
   const std::string path = run.lastfn;
-  EXPECT_EQ(endAndReadDelays(), (std::vector<int>{1, 200, 312, 1}));
+  EXPECT_EQ(endAndReadDelays(), (std::vector<int>{2, 198, 313, 2}));
 
   const DecodedGif decoded = testing::decodeGif(path);
   ASSERT_EQ(decoded.frames.size(), 4u);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -121,13 +120,6 @@ class RunFixture : public ::testing::Test {
       for (const WalkedGroup& group : walk.groups)
         delays.insert(delays.end(), group.delays.begin(), group.delays.end());
     } else {
-      // giflib's decoder refuses a GIF without images, which a recording
-      // stopped during its countdown is; the block walker reads it.
-      const GifStream stream = parseGifStream(readFileBytes(path));
-      EXPECT_TRUE(stream.wellFormed);
-      const bool anyImage = std::any_of(stream.blocks.begin(), stream.blocks.end(),
-                                        [](const GifBlock& block) { return block.kind == GifBlock::Image; });
-      if (!anyImage) return delays;
       const DecodedGif decoded = decodeGif(path);
       EXPECT_TRUE(decoded.ok);
       for (const DecodedFrame& frame : decoded.frames) delays.push_back(frame.delayHundredths);

@@ -1,0 +1,188 @@
+// The recording run's clock over long simulated runs: the frame rate on a
+// timer that fires every 31 ms (as the 30 ms window timer does on a real
+// system), what a stall does to it, and a twenty-minute GIF with the
+// elapsed-time box whose delays must add up to the time recorded.
+#include "recording/recording_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "overlay/elapsed_time.h"
+#include "tests/core/gif/gif_test_frames.h"
+#include "tests/core/recording/run_fixture.h"
+
+namespace vistrel {
+namespace {
+
+constexpr std::uint32_t TickMs = 31;
+
+class RecordingRunTimingTest : public testing::RunFixture {
+ protected:
+  // Ticks every TickMs from the start through offset ms after it.
+  void ticksEvery31MsThrough(std::uint32_t offset) {
+    const std::uint32_t first = (now - startTime) / TickMs * TickMs + TickMs;
+    for (std::uint32_t t = first; t <= offset; t += TickMs) tickAt(t);
+  }
+};
+
+// A frame is due a frame interval after the last one was due, not after it
+// was taken, so the coarse timer costs no frames: before, 10 frames a second
+// gave 8.3 (every fourth tick), 15 gave 11.1 and 20 and 30 gave 16.7. The
+// delays stay the real times between the ticks that took the frames.
+TEST_F(RecordingRunTimingTest, TheRateHoldsTheCeilingOnA31MsTimer) {
+  const struct {
+    int maxfps;
+    double rate;  // frames a second
+  } cases[] = {
+      {10, 10.0}, {15, 15.0}, {20, 20.0}, {30, 30.0},
+      // Above the timer's rate every tick takes a frame.
+      {50, 1000.0 / TickMs},
+  };
+  for (const auto& c : cases) {
+    run.maxfps = c.maxfps;
+    ASSERT_FALSE(start(".vrl", 16, 8).any);
+    ticksEvery31MsThrough(3000 + 60000);
+    const double rate = grabber.grabs / 60.0;
+    EXPECT_NEAR(rate, c.rate, 0.05) << c.maxfps;
+    EXPECT_NEAR(run.fpsAverage, c.rate, 0.1 * c.rate) << c.maxfps;
+    const std::uint32_t recorded = run.recordedMs;
+    const std::vector<int> delays = endAndReadDelays();
+    ASSERT_EQ(delays.size(), static_cast<std::size_t>(grabber.grabs)) << c.maxfps;
+    long long sum = 0;
+    for (std::size_t n = 1; n < delays.size(); ++n) {
+      EXPECT_EQ(delays[n] % static_cast<int>(TickMs), 0) << c.maxfps << " frame " << n;
+      sum += delays[n];
+    }
+    EXPECT_EQ(sum + delays[0], recorded) << c.maxfps;
+    grabber.grabs = 0;
+  }
+}
+
+// A frame taken late by less than an interval is made up by the next one;
+// once more than an interval behind (the machine stalled), the clock starts
+// again from the late frame instead of catching up in a burst.
+TEST_F(RecordingRunTimingTest, LatenessIsMadeUpUnlessMoreThanAnIntervalBehind) {
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> ticks;   // ms after the start
+    std::vector<std::uint32_t> frames;  // the ticks that take a frame
+  } cases[] = {
+      {"on time", {3100, 3200, 3300, 3400}, {3100, 3200, 3300, 3400}},
+      {"late by half an interval",
+       {3100, 3200, 3350, 3400, 3450, 3500},
+       {3100, 3200, 3350, 3400, 3500}},
+      // Not more than an interval behind: the frame owed comes at the next
+      // tick.
+      {"late by an interval", {3100, 3200, 3400, 3450, 3500}, {3100, 3200, 3400, 3450, 3500}},
+      {"more than an interval behind",
+       {3100, 3200, 3450, 3500, 3550, 3600, 3650},
+       {3100, 3200, 3450, 3550, 3650}},
+  };
+  for (const auto& c : cases) {
+    run.maxfps = 10;
+    ASSERT_FALSE(start(".vrl", 16, 8).any);
+    std::vector<std::uint32_t> taken;
+    for (const std::uint32_t t : c.ticks) {
+      const int before = grabber.grabs;
+      tickAt(t);
+      if (grabber.grabs != before) taken.push_back(t);
+    }
+    EXPECT_EQ(taken, c.frames) << c.name;
+    run.end();
+  }
+}
+
+// The box region of a 56 x 24 frame: wide enough for "20:00".
+constexpr int Width = 56, Height = 24;
+constexpr int BoxLeft = 8, BoxTop = 8;
+
+// The box region's pixels as GIF frames are compared, keyed by pixelAt.
+template <typename PixelAt>
+std::string boxPixels(PixelAt pixelAt) {
+  std::string bytes;
+  for (int y = BoxTop; y < Height; ++y) {
+    for (int x = BoxLeft; x < Width; ++x) {
+      const Pixel p = pixelAt(x, y) & GifChangeMask;
+      bytes.append(reinterpret_cast<const char*>(&p), sizeof p);
+    }
+  }
+  return bytes;
+}
+
+// Twenty minutes at 10 frames a second with the elapsed-time box, over a
+// screen that changes far from the box every half second, so that on every
+// second the change and the box's new seconds come on the same frame and
+// go out as two GIF frames. No delay may be below two hundredths (players
+// show those as ten); the delays must add up to the time recorded after the
+// first frame within a hundredth, and each second's box must appear when
+// that second was recorded.
+TEST_F(RecordingRunTimingTest, ATwentyMinuteGifWithTheTimeBoxPlaysInItsRecordedTime) {
+  const Pixel Teal = makePixel(40, 160, 150);
+  run.maxfps = 10;
+  run.options.prefs = RecordPrefs::ElapsedTime;
+  ASSERT_FALSE(start(".gif", Width, Height).any);
+  const std::string path = run.lastfn;
+  std::uint32_t firstFrameMs = 0;
+  const std::uint32_t runMs = 3000 + 20 * 60 * 1000 + 200;
+  for (std::uint32_t t = TickMs; t <= runMs; t += TickMs) {
+    // A line printed every half second, in the top-left corner.
+    const int line = static_cast<int>(t / 500);
+    grabber.picture = [line, Teal](int x, int y) {
+      return x < 4 && y < 4 ? makePixel(line * 37 & 0xFF, line * 91 & 0xFF, 255) : Teal;
+    };
+    tickAt(t);
+    if (grabber.grabs == 1 && firstFrameMs == 0) firstFrameMs = run.recordedMs;
+  }
+  ASSERT_EQ(run.recordedMs / 1000, 1200u);
+  EXPECT_NEAR(grabber.grabs / 1200.0, 10.0, 0.01);
+  // The GIF does not count the time before its first frame.
+  const long long recordedAfterFirst = run.recordedMs - firstFrameMs;
+  const std::vector<int> delays = endAndReadDelays();
+
+  long long sumMs = 0, playedMs = 0;
+  for (std::size_t n = 0; n < delays.size(); ++n) {
+    EXPECT_GE(delays[n], MinPlayedGifDelayHundredths) << n;
+    sumMs += 10LL * delays[n];
+    // As browsers and ffmpeg play it.
+    playedMs += 10LL * (delays[n] < 2 ? 10 : delays[n]);
+  }
+  EXPECT_LE(std::llabs(sumMs - recordedAfterFirst), 10);
+  EXPECT_EQ(playedMs, sumMs);
+
+  // Which seconds each frame's box shows, from the boxes drawn alike.
+  std::map<std::string, int> boxes;
+  for (int s = 0; s <= 1200; ++s) {
+    const auto reference = testing::makeFrame(Width, Height, [Teal](int, int) { return Teal; });
+    drawElapsedTime(reference.get(), s, nullptr, Width, Height);
+    boxes[boxPixels([&reference](int x, int y) { return rowAddress(*reference, y)[x]; })] = s;
+  }
+  const testing::DecodedGif decoded = testing::decodeGif(path);
+  ASSERT_TRUE(decoded.ok);
+  ASSERT_EQ(decoded.frames.size(), delays.size());
+  int shown = -1;
+  long long playedBefore = 0;
+  for (const testing::DecodedFrame& frame : decoded.frames) {
+    const auto box = boxes.find(
+        boxPixels([&frame](int x, int y) { return frame.screen[static_cast<std::size_t>(y) * Width + x]; }));
+    ASSERT_NE(box, boxes.end()) << "no box at " << playedBefore << " ms";
+    if (box->second != shown) {
+      EXPECT_EQ(box->second, shown + 1) << playedBefore;
+      shown = box->second;
+      // Seconds k show once k seconds are recorded: on the frame that
+      // passes them (a frame interval and a tick at most), two hundredths
+      // after the change that came with them.
+      const long long recordedAt = playedBefore + firstFrameMs;
+      EXPECT_GE(recordedAt, 1000LL * shown - 5) << shown;
+      EXPECT_LE(recordedAt, 1000LL * shown + 100 + TickMs + 20 + 5) << shown;
+    }
+    playedBefore += 10LL * frame.delayHundredths;
+  }
+  EXPECT_EQ(shown, 1200);
+}
+
+}  // namespace
+}  // namespace vistrel
