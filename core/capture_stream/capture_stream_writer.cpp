@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -212,6 +213,8 @@ class CaptureStreamWriter::Encoder {
     return sink ? health : SinkHealth{};
   }
 
+  std::uint64_t outputBytes() const { return bytesAccepted.load(); }
+
  private:
   struct Job {
     int group = 0;
@@ -413,7 +416,8 @@ class CaptureStreamWriter::Encoder {
   void writeToSink(const unsigned char* bytes, std::size_t length) {
     while (length > 0) {
       const std::size_t piece = length < SinkWriteChunk ? length : SinkWriteChunk;
-      sink->write(bytes, static_cast<std::int32_t>(piece));
+      const std::int32_t accepted = sink->write(bytes, static_cast<std::int32_t>(piece));
+      if (accepted > 0) bytesAccepted += static_cast<std::uint64_t>(accepted);
       bytes += piece;
       length -= piece;
     }
@@ -451,6 +455,9 @@ class CaptureStreamWriter::Encoder {
   StreamDamage damage = StreamDamage::None;
   SinkHealth health;  // the sink's, as of the last group written or drain
 
+  // Read from any thread while the worker writes it.
+  std::atomic<std::uint64_t> bytesAccepted{0};
+
   std::thread worker;  // last: it runs on everything above
 };
 
@@ -482,6 +489,7 @@ bool CaptureStreamWriter::finish() {
 bool CaptureStreamWriter::isIntact() const { return damage() == StreamDamage::None; }
 StreamDamage CaptureStreamWriter::damage() const { return encoder->currentDamage(); }
 SinkHealth CaptureStreamWriter::sinkHealth() const { return encoder->sinkHealth(); }
+std::uint64_t CaptureStreamWriter::outputBytes() const { return encoder->outputBytes(); }
 
 std::string CaptureStreamWriter::describeDamage() const {
   switch (damage()) {
