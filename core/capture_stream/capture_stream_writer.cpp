@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -251,6 +252,8 @@ class CaptureStreamWriter::Encoder {
     return sink ? health : SinkHealth{};
   }
 
+  std::uint64_t outputBytes() const { return bytesAccepted.load(); }
+
  private:
   struct Job {
     int group = 0;
@@ -479,7 +482,8 @@ class CaptureStreamWriter::Encoder {
   void writeToSink(const unsigned char* bytes, std::size_t length) {
     while (length > 0) {
       const std::size_t piece = length < SinkWriteChunk ? length : SinkWriteChunk;
-      sink->write(bytes, static_cast<std::int32_t>(piece));
+      const std::int32_t accepted = sink->write(bytes, static_cast<std::int32_t>(piece));
+      if (accepted > 0) bytesAccepted += static_cast<std::uint64_t>(accepted);
       bytes += piece;
       length -= piece;
     }
@@ -520,6 +524,9 @@ class CaptureStreamWriter::Encoder {
   std::vector<GroupEnd> groupEnds;  // one per group written, in file order
   bool groupEndsLost = false;       // memory ran out for one
 
+  // Read from any thread while the worker writes it.
+  std::atomic<std::uint64_t> bytesAccepted{0};
+
   std::thread worker;  // last: it runs on everything above
 };
 
@@ -553,6 +560,7 @@ void CaptureStreamWriter::checkWrites() { encoder->checkWrites(); }
 StreamExtent CaptureStreamWriter::extent() const { return encoder->extent(); }
 StreamDamage CaptureStreamWriter::damage() const { return encoder->currentDamage(); }
 SinkHealth CaptureStreamWriter::sinkHealth() const { return encoder->sinkHealth(); }
+std::uint64_t CaptureStreamWriter::outputBytes() const { return encoder->outputBytes(); }
 
 std::string CaptureStreamWriter::describeDamage() const {
   switch (damage()) {

@@ -112,6 +112,9 @@ class CaptureStreamWriter {
   SinkHealth sinkHealth() const;
   // A sentence for people: "intact", or what went wrong.
   std::string describeDamage() const;
+  // The stream's bytes so far: those the sink has taken, written or queued
+  // for writing. Grows a whole group at a time; any thread may ask.
+  std::uint64_t outputBytes() const;
 
  private:
   std::unique_ptr<Encoder> encoder;

@@ -34,11 +34,6 @@ constexpr int TransparentCountBias = -8;
 // Never equal to a colour under GifChangeMask.
 constexpr Pixel NoColour = 0xFFFFFFFF;
 
-int writeToFile(GifFileType* encoder, const GifByteType* bytes, int length) {
-  auto* file = static_cast<std::FILE*>(encoder->UserData);
-  return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), file));
-}
-
 int bitsFor(int colours) {
   int bits = 1;
   while ((1 << bits) < colours) ++bits;
@@ -46,6 +41,13 @@ int bitsFor(int colours) {
 }
 
 }  // namespace
+
+int GifAnimWriter::writeToFile(GifFileType* encoder, const unsigned char* bytes, int length) {
+  auto* writer = static_cast<GifAnimWriter*>(encoder->UserData);
+  const std::size_t written = std::fwrite(bytes, 1, static_cast<std::size_t>(length), writer->file);
+  writer->bytesWritten += written;
+  return static_cast<int>(written);
+}
 
 GifAnimWriter::~GifAnimWriter() {
   closeEncoder();
@@ -93,7 +95,7 @@ std::unique_ptr<GifAnimWriter> beginGifAnimOnFile(std::FILE* file, int width, in
   for (int i = 0; i < 256; ++i) writer->colourMap->Colors[i] = GifColorType{0, 0, 0};
 
   int error = 0;
-  writer->encoder = EGifOpen(file, writeToFile, &error);
+  writer->encoder = EGifOpen(writer.get(), GifAnimWriter::writeToFile, &error);
   if (writer->encoder == nullptr) return nullptr;
   EGifSetGifVersion(writer->encoder, true);
   return writer;
@@ -315,11 +317,17 @@ bool GifAnimWriter::finish() {
 }
 
 bool writeGifFrame(GifAnimWriter* writer, const PixelBitmap& frame, int x, int y, int delayMs, int repeatCount) {
-  return writer != nullptr && writer->writeFrame(frame, x, y, delayMs, repeatCount);
+  if (writer == nullptr || !writer->writeFrame(frame, x, y, delayMs, repeatCount)) return false;
+  // Each frame goes to the system as it is written, so that the file on
+  // disk is the size the recorder reports and holds every frame so far.
+  if (std::fflush(writer->file) != 0) writer->failed = true;
+  return !writer->failed;
 }
 
 bool endGifAnim(std::unique_ptr<GifAnimWriter> writer) { return writer && writer->finish(); }
 
 bool gifWriteFailed(const GifAnimWriter& writer) { return writer.failed; }
+
+std::uint64_t gifBytesWritten(const GifAnimWriter& writer) { return writer.bytesWritten; }
 
 }  // namespace vistrel

@@ -55,8 +55,11 @@ class GifAnimWriter {
                             int repeatCount);
   friend bool endGifAnim(std::unique_ptr<GifAnimWriter> writer);
   friend bool gifWriteFailed(const GifAnimWriter& writer);
+  friend std::uint64_t gifBytesWritten(const GifAnimWriter& writer);
 
   GifAnimWriter() = default;
+  // giflib's output function: the writer is the encoder's user data.
+  static int writeToFile(GifFileType* encoder, const unsigned char* bytes, int length);
   bool writeFrame(const PixelBitmap& frame, int x, int y, int delayMs, int repeatCount);
   bool finish();
   bool writeScreenDescriptor();
@@ -92,6 +95,7 @@ class GifAnimWriter {
   // Set by the first failure the library or the file reports; from then on
   // nothing more is written.
   bool failed = false;
+  std::uint64_t bytesWritten = 0;
 };
 
 // Opens path (UTF-8) for writing and prepares a writer for a logical screen
@@ -119,5 +123,9 @@ bool endGifAnim(std::unique_ptr<GifAnimWriter> writer);
 
 // True once a write of this writer has failed; the file is then incomplete.
 bool gifWriteFailed(const GifAnimWriter& writer);
+
+// The bytes written to the file so far. Every frame written is handed to the
+// system at once, so this is the file's size on disk between frames.
+std::uint64_t gifBytesWritten(const GifAnimWriter& writer);
 
 }  // namespace vistrel

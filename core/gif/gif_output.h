@@ -39,6 +39,8 @@ struct GifOutput {
   // True once a write to the open file has failed; the file will be
   // incomplete.
   bool writeFailed() const { return writer && gifWriteFailed(*writer); }
+  // The file's bytes so far; the pending frame is not among them yet.
+  std::uint64_t bytesWritten() const { return writer ? gifBytesWritten(*writer) : 0; }
 
   // The picture a viewer shows once the pending frame has played.
   std::unique_ptr<MemoryBitmap> previous;

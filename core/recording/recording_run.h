@@ -103,6 +103,11 @@ class RecordingRun {
   // Shown by the window.
   bool gifOpen() const { return gifOutput != nullptr; }
   bool streamOpen() const { return streamWriter != nullptr; }
+  // The open output's size so far: the GIF's bytes written, the stream's
+  // bytes written or queued.
+  std::uint64_t outputBytes() const {
+    return (gifOutput ? gifOutput->bytesWritten() : 0) + (streamWriter ? streamWriter->outputBytes() : 0);
+  }
 
   // Settings the run reads; the window and the options panel change them.
   RecordOptions options;

@@ -5,6 +5,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <iterator>
 
 namespace vistrel {
 
@@ -92,6 +93,27 @@ std::string statusText(const RecordingRun& run, std::uint32_t now, int captureWi
     std::snprintf(piece, sizeof piece, " @ %.1ffps", run.fpsAverage);
     text += piece;
   }
+  if (run.gifOpen() || run.streamOpen()) text += " " + byteSizeText(run.outputBytes());
+  return text;
+}
+
+std::string byteSizeText(std::uint64_t bytes) {
+  char text[32];
+  if (bytes < 1024) {
+    std::snprintf(text, sizeof text, "%" PRIu64 " byte%s", bytes, bytes == 1 ? "" : "s");
+    return text;
+  }
+  static const char* const units[] = {"KB", "MB", "GB", "TB"};
+  std::uint64_t unit = 1024;
+  std::size_t index = 0;
+  // Tenths of the unit, rounded half up; 1023.96 KB shows as 1.0 MB.
+  std::uint64_t tenths = (bytes / unit) * 10 + ((bytes % unit) * 10 + unit / 2) / unit;
+  while (tenths >= 10240 && index + 1 < std::size(units)) {
+    unit *= 1024;
+    ++index;
+    tenths = (bytes / unit) * 10 + ((bytes % unit) * 10 + unit / 2) / unit;
+  }
+  std::snprintf(text, sizeof text, "%" PRIu64 ".%" PRIu64 " %s", tenths / 10, tenths % 10, units[index]);
   return text;
 }
 

@@ -15,9 +15,16 @@ namespace vistrel {
 // countdown over while Recording clears run.prerollEnd, which ends it.
 std::string titleText(RecordingRun& run, std::uint32_t now);
 
-// The status line, e.g. "640x480 GIF 1:05 @ 7.9fps" or
-// "Paused - 640x480 GIF 1:05 @ 7.9fps"; empty while Stopped. The size is the
-// capture bitmap's, or captureWidth x captureHeight when there is none.
+// The status line, e.g. "640x480 GIF 1:05 @ 7.9fps 1.2 MB" or
+// "Paused - 640x480 GIF 1:05 @ 7.9fps 1.2 MB"; empty while Stopped. The size
+// is the capture bitmap's, or captureWidth x captureHeight when there is
+// none; the line ends with the output's size so far (byteSizeText) while an
+// output is open.
 std::string statusText(const RecordingRun& run, std::uint32_t now, int captureWidth, int captureHeight);
+
+// A file size for people, in units of 1024 as Windows shows them: "0 bytes",
+// "1023 bytes", "1.0 KB", "1.2 MB", "3.5 GB"; one decimal, rounded, and the
+// next unit once the rounding reaches 1024.
+std::string byteSizeText(std::uint64_t bytes);
 
 }  // namespace vistrel

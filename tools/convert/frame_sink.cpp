@@ -34,6 +34,14 @@ int convertFrames(FrameSource& source, FrameSink& sink, const std::string& input
     sink.addFrame(frame, elapsedMs);
     ++frames;
   }
+  if (read == FrameRead::Refused) {
+    // A misfit found only at the input's end is the same usage error as one
+    // found before converting, and leaves nothing behind either.
+    const std::string removal = sink.discard();
+    std::fprintf(stderr, "vistrel-convert: %s: %s; %s\n", inputName.c_str(), source.stopMessage().c_str(),
+                 removal.c_str());
+    return 2;
+  }
   if (frames == 0) {
     const std::string removal = sink.discard();
     if (read == FrameRead::End) {

@@ -13,6 +13,7 @@ enum class FrameRead {
   End,        // the input ended cleanly between frames
   Truncated,  // the input ended inside a frame
   Failed,     // the input could not be read
+  Refused,    // the input does not fit the editing options; nothing may be kept
 };
 
 class FrameSource {
@@ -24,10 +25,15 @@ class FrameSource {
   // elapsedMs receives the time from the previous frame to this one (how
   // long the previous frame stayed on show).
   virtual FrameRead next(PixelBitmap& frame, int& elapsedMs) = 0;
-  // How long the last frame stays on show.
+  // How long the last frame stays on show; 0 when the output ends as the
+  // last frame appears (an edit that cut the end gives the last picture
+  // again at the cut).
   virtual int lastFrameMs() const = 0;
-  // Where and why the input stopped, once next has answered Truncated or
-  // Failed.
+  // The sum of the elapsed times of every frame, when the input can tell it
+  // before it is read; -1 when it cannot.
+  virtual long long durationMs() const { return -1; }
+  // Where and why the input stopped, once next has answered Truncated,
+  // Failed or Refused.
   virtual std::string stopMessage() const = 0;
 };
 

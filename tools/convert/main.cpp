@@ -13,8 +13,11 @@
 #include "gif/gif_anim_writer.h"
 #include "raster/memory_bitmap.h"
 #include "tools/convert/command_line.h"
+#include "tools/convert/edit_options.h"
+#include "tools/convert/edited_frame_source.h"
 #include "tools/convert/frame_sink.h"
 #include "tools/convert/gif_conversion.h"
+#include "tools/convert/png_frames_sink.h"
 #include "tools/convert/raw_frame_source.h"
 #include "tools/convert/vrl_conversion.h"
 #include "tools/convert/vrl_frame_source.h"
@@ -38,9 +41,10 @@ const char usage[] =
     "                      writes a capture stream; without --raw, INPUT is a .vrl to re-encode\n"
     "       vistrel-convert [--transparency] [--repeat N] INPUT.vrl OUTPUT.gif\n"
     "                      the stream's frames with the delays recorded in it\n"
-    "       vistrel-convert --info INPUT.vrl\n"
-    "                      prints the frame size, groups, frames, total duration and any damage\n"
-    "       vistrel-convert --frames DIRECTORY INPUT.vrl\n"
+    "       vistrel-convert [editing] --info INPUT.vrl\n"
+    "                      prints the frame size, groups, frames, total duration and any damage,\n"
+    "                      and what the editing options keep\n"
+    "       vistrel-convert [editing] [--raw WIDTHxHEIGHT --delay MS] --frames DIRECTORY INPUT\n"
     "                      writes every frame as DIRECTORY/frame-000001.png and so on\n";
 
 struct Arguments {
@@ -52,10 +56,12 @@ struct Arguments {
   std::string input;
   std::string output;
   bool streamInput = false;  // a .vrl, read without --raw
+  std::string framesDirectory;  // --frames: PNG files there instead of OUTPUT
+  EditOptions edit;
 };
 
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "vistrel-convert: %s\n%s", message.c_str(), usage);
+  std::fprintf(stderr, "vistrel-convert: %s\n%s%s", message.c_str(), usage, editUsage);
   return 2;
 }
 
@@ -99,9 +105,21 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    std::string editProblem;
+    const EditOption edit = parseEditOption(argument, value, arguments.edit, editProblem);
+    if (edit == EditOption::Mistaken) return usageError(editProblem);
+    if (edit == EditOption::Taken) {
+      ++i;
+      continue;
+    }
     if (argument == "--help" || argument == "-h") {
       std::fputs(usage, stdout);
+      std::fputs(editUsage, stdout);
       return 0;
+    } else if (argument == "--frames") {
+      if (value == nullptr) return usageError("--frames needs a DIRECTORY");
+      arguments.framesDirectory = value;
+      ++i;
     } else if (argument == "--transparency") {
       arguments.transparency = true;
     } else if (argument == "--repeat") {
@@ -136,13 +154,17 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
       return usageError("too many arguments");
     }
   }
-  if (positional < 2) return usageError("give an INPUT and an OUTPUT (.gif or .vrl)");
-  arguments.streamInput = !haveSize && !haveDelay && endsWithIgnoringCase(arguments.input, ".vrl");
+  const bool toFrames = !arguments.framesDirectory.empty();
+  if (toFrames && positional > 1) return usageError("--frames takes a DIRECTORY and one INPUT, no OUTPUT");
+  if (positional < (toFrames ? 1 : 2)) return usageError("give an INPUT and an OUTPUT (.gif or .vrl)");
+  // --frames reads any file without --raw as a stream, as it always has.
+  arguments.streamInput = !haveSize && !haveDelay && (toFrames || endsWithIgnoringCase(arguments.input, ".vrl"));
   if (!arguments.streamInput) {
     if (!haveSize) return usageError("give the frame size of the raw input with --raw WIDTHxHEIGHT");
     if (!haveDelay) return usageError("give the time each raw frame is shown with --delay MS");
   }
-  if (!endsWithIgnoringCase(arguments.output, ".gif") && !endsWithIgnoringCase(arguments.output, ".vrl")) {
+  if (!toFrames && !endsWithIgnoringCase(arguments.output, ".gif") &&
+      !endsWithIgnoringCase(arguments.output, ".vrl")) {
     return usageError("the output must be a .gif or .vrl file");
   }
   return -1;
@@ -158,6 +180,7 @@ std::unique_ptr<FrameSource> openSource(const Arguments& arguments, std::string&
 }
 
 std::unique_ptr<FrameSink> createSink(const Arguments& arguments, const FrameSource& source, std::string& problem) {
+  if (!arguments.framesDirectory.empty()) return createPngFramesSink(arguments.framesDirectory, problem);
   if (endsWithIgnoringCase(arguments.output, ".vrl")) {
     return createVrlSink(arguments.output, source.width(), source.height(), problem);
   }
@@ -180,9 +203,23 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "vistrel-convert: %s: %s\n", inputName(arguments.input).c_str(), problem.c_str());
     return 1;
   }
+  if (arguments.edit.any()) {
+    // Every output kind takes the edited frames; the options are checked
+    // before an output exists.
+    if (!checkEditOptions(arguments.edit, source->width(), source->height(), source->durationMs(), problem)) {
+      std::fprintf(stderr, "vistrel-convert: %s\n", problem.c_str());
+      return 2;
+    }
+    source = EditedFrameSource::open(std::move(source), arguments.edit, problem);
+    if (!source) {
+      std::fprintf(stderr, "vistrel-convert: %s\n", problem.c_str());
+      return 1;
+    }
+  }
   std::unique_ptr<FrameSink> sink = createSink(arguments, *source, problem);
   if (!sink) {
-    std::fprintf(stderr, "vistrel-convert: %s: %s\n", arguments.output.c_str(), problem.c_str());
+    const std::string& target = arguments.framesDirectory.empty() ? arguments.output : arguments.framesDirectory;
+    std::fprintf(stderr, "vistrel-convert: %s: %s\n", target.c_str(), problem.c_str());
     return 1;
   }
   return convertFrames(*source, *sink, inputName(arguments.input));

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "files/utf8_file_stream.h"
 
@@ -39,7 +41,16 @@ std::unique_ptr<RawFrameSource> RawFrameSource::open(const std::string& path, in
     problem = std::string("the file could not be opened (") + std::strerror(errno) + ")";
     return nullptr;
   }
-  return std::unique_ptr<RawFrameSource>(new RawFrameSource(file, true, width, height, frameMs));
+  std::unique_ptr<RawFrameSource> source(new RawFrameSource(file, true, width, height, frameMs));
+  std::error_code error;
+  const std::uintmax_t bytes = std::filesystem::file_size(std::filesystem::u8path(path), error);
+  if (!error) {
+    const std::uintmax_t frameBytes = static_cast<std::uintmax_t>(width) * static_cast<std::uintmax_t>(height) * 4;
+    const std::uintmax_t frames = bytes / frameBytes;
+    // Far past any cut time, and safe from overflow.
+    source->knownDurationMs = frames > (1ULL << 40) ? (1LL << 62) : static_cast<long long>(frames) * frameMs;
+  }
+  return source;
 }
 
 RawFrameSource::RawFrameSource(std::FILE* file, bool owned, int width, int height, int ms)

@@ -26,6 +26,9 @@ class RawFrameSource final : public FrameSource {
   FrameRead next(PixelBitmap& frame, int& elapsedMs) override;
   int lastFrameMs() const override { return frameMs; }
   std::string stopMessage() const override { return stop; }
+  // For a file, its whole frames times the frame time; standard input
+  // cannot tell.
+  long long durationMs() const override { return knownDurationMs; }
 
  private:
   RawFrameSource(std::FILE* input, bool owned, int width, int height, int frameMs);
@@ -41,6 +44,7 @@ class RawFrameSource final : public FrameSource {
   // Pixel words (big-endian hosts).
   std::vector<unsigned char> rowBytes;
   std::string stop;
+  long long knownDurationMs = -1;
 };
 
 }  // namespace vistrel::convert

@@ -21,8 +21,9 @@ class VrlFrameSink final : public FrameSink {
     return outputPath + " is incomplete: " + writer->describeDamage();
   }
 
+  // The writer goes first: Windows removes no file that is still open.
   std::string discard() override {
-    writer->finish();
+    writer.reset();
     return removeOutputFile(outputPath);
   }
 

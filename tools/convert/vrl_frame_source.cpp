@@ -3,7 +3,44 @@
 // frame size is known before any output is created.
 #include "tools/convert/vrl_frame_source.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace vistrel::convert {
+
+namespace {
+
+std::uint32_t wordAt(const unsigned char* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// Walks the group headers alone, skipping every payload, so that cut times
+// can be checked before anything is converted at the cost of one small read
+// per group.
+long long durationInHeaders(const std::string& path) {
+  auto source = openFileSource(path);
+  if (!source) return -1;
+  long long total = 0;
+  std::uint64_t offset = 0;
+  unsigned char fixed[GroupHeaderFixedBytes];
+  std::vector<unsigned char> delays;
+  while (source->read(offset, fixed, sizeof fixed)) {
+    const std::uint32_t frames = wordAt(fixed + 24);
+    if (wordAt(fixed) != GroupMagic || frames < 1 || frames > MaxFramesPerGroup) break;
+    delays.resize(4 * static_cast<std::size_t>(frames));
+    const std::uint64_t end = offset + sizeof fixed + delays.size() + wordAt(fixed + 28);
+    if (end > source->size() || !source->read(offset + sizeof fixed, delays.data(), delays.size())) break;
+    for (std::uint32_t f = 0; f < frames; ++f) {
+      const auto delay = static_cast<std::int32_t>(wordAt(delays.data() + 4 * f));
+      if (delay > 0) total += delay;
+    }
+    offset = end;
+  }
+  return total;
+}
+
+}  // namespace
 
 std::unique_ptr<VrlFrameSource> VrlFrameSource::open(const std::string& path, std::string& problem) {
   auto reader = CaptureStreamReader::open(path);
@@ -11,11 +48,14 @@ std::unique_ptr<VrlFrameSource> VrlFrameSource::open(const std::string& path, st
     problem = reader->stop() == ReadStop::End ? "the stream holds no frame" : reader->stopMessage();
     return nullptr;
   }
-  return std::make_unique<VrlFrameSource>(std::move(reader));
+  return std::make_unique<VrlFrameSource>(std::move(reader), durationInHeaders(path));
 }
 
-VrlFrameSource::VrlFrameSource(std::unique_ptr<CaptureStreamReader> openReader)
-    : reader(std::move(openReader)), frameWidth(reader->group().width), frameHeight(reader->group().height) {}
+VrlFrameSource::VrlFrameSource(std::unique_ptr<CaptureStreamReader> openReader, long long durationMs)
+    : reader(std::move(openReader)),
+      frameWidth(reader->group().width),
+      frameHeight(reader->group().height),
+      headerDurationMs(durationMs) {}
 
 FrameRead VrlFrameSource::next(PixelBitmap& frame, int& elapsedMs) {
   const StoredPixel* pixels = reader->nextFrame();

@@ -29,7 +29,10 @@ class VrlFrameSource final : public FrameSource {
   int lastFrameMs() const override { return lastDelayMs; }
 
   std::string stopMessage() const override { return reader->stopMessage(); }
-  explicit VrlFrameSource(std::unique_ptr<CaptureStreamReader> reader);
+  // The sum of the delays in the group headers, up to the first group the
+  // file does not hold whole or whose header is not one.
+  long long durationMs() const override { return headerDurationMs; }
+  VrlFrameSource(std::unique_ptr<CaptureStreamReader> reader, long long durationMs);
 
  private:
   std::unique_ptr<CaptureStreamReader> reader;
@@ -37,6 +40,7 @@ class VrlFrameSource final : public FrameSource {
   int frameWidth = 0;
   int frameHeight = 0;
   int lastDelayMs = 0;
+  long long headerDurationMs = -1;
 };
 
 }  // namespace vistrel::convert

@@ -1,22 +1,46 @@
-// --info and --frames. Both read the stream to its end (or to the damage)
-// and exit non-zero when it is damaged, after using every complete group.
+// --info: a summary of a stream read to its end (or to the damage), and what
+// the editing options would keep of it. Exits non-zero when the stream is
+// damaged, after using every complete group.
 #include "tools/convert/vrl_inspection.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "capture_stream/capture_stream_reader.h"
-#include "raster/memory_bitmap.h"
-#ifdef VISTREL_CONVERT_HAS_PNG
-#include "tools/png/png_file.h"
-#endif
+#include "tools/convert/edit_options.h"
+#include "tools/convert/timeline_editor.h"
 
 namespace vistrel::convert {
 
 namespace {
 
-int printInfo(const std::string& path) {
+// The output an edit would give: its duration and frames, worked out from
+// the delays alone. False, with the reason in problem, when the cut times do
+// not fit.
+bool describeEdit(const EditOptions& options, const std::vector<std::int32_t>& delays, bool damaged,
+                  long long& durationMs, long long& frames, std::string& problem) {
+  TimelineEditor editor(options);
+  std::vector<EditedFrame> decided;
+  long long input = 0;
+  std::int32_t last = 0;
+  for (std::int32_t delay : delays) {
+    if (!editor.wantsMore()) break;
+    // As the conversion reads them: negative delays count as none.
+    last = delay < 0 ? 0 : delay;
+    editor.add(input++, last, decided);
+  }
+  editor.finish(last, damaged, decided);
+  if (editor.refused()) {
+    problem = editor.refusalMessage();
+    return false;
+  }
+  durationMs = editor.durationMs();
+  frames = editor.framesOut();
+  return true;
+}
+
+int printInfo(const std::string& path, const EditOptions& edit) {
   // Every group is checked, but no frame is rebuilt, so the summary of any
   // file takes only a few small buffers.
   ReadOptions options;
@@ -24,17 +48,34 @@ int printInfo(const std::string& path) {
   auto reader = CaptureStreamReader::open(path, options);
   long long frames = 0;
   long long durationMs = 0;
+  long long shownMs = 0;
   int groups = 0;
   GroupInfo first;
+  std::vector<std::int32_t> delays;
   while (reader->nextGroup()) {
     if (groups == 0) first = reader->group();
     ++groups;
     frames += reader->group().frameCount;
-    for (std::int32_t delay : reader->group().delays) durationMs += delay;
+    for (std::int32_t delay : reader->group().delays) {
+      durationMs += delay;
+      if (delay > 0) shownMs += delay;
+      if (edit.any()) delays.push_back(delay);
+    }
   }
   if (reader->stop() == ReadStop::ReadFailed && groups == 0) {
     std::fprintf(stderr, "vistrel-convert: cannot open %s\n", path.c_str());
     return 1;
+  }
+  const bool damaged = reader->stop() != ReadStop::End;
+  long long keptMs = 0;
+  long long keptFrames = 0;
+  if (edit.any()) {
+    std::string problem;
+    if ((groups > 0 && !checkEditOptions(edit, first.width, first.height, shownMs, problem)) ||
+        !describeEdit(edit, delays, damaged, keptMs, keptFrames, problem)) {
+      std::fprintf(stderr, "vistrel-convert: %s: %s\n", path.c_str(), problem.c_str());
+      return 2;
+    }
   }
   std::printf("file: %s (%llu bytes)\n", path.c_str(), static_cast<unsigned long long>(reader->fileSize()));
   if (groups > 0) {
@@ -44,73 +85,49 @@ int printInfo(const std::string& path) {
   std::printf("groups: %d\nframes: %lld\n", groups, frames);
   std::printf("duration: %lld.%03lld s (the sum of the recorded delays)\n", durationMs / 1000,
               (durationMs < 0 ? -durationMs : durationMs) % 1000);
-  const bool damaged = reader->stop() != ReadStop::End;
+  if (edit.any()) {
+    const int width = edit.hasCrop ? edit.crop.width : first.width;
+    const int height = edit.hasCrop ? edit.crop.height : first.height;
+    std::printf("edited: %s, %lld frames of %d x %d pixels (after the editing options)\n",
+                secondsText(keptMs).c_str(), keptFrames, width, height);
+  }
   std::printf("damage: %s\n", damaged ? reader->stopMessage().c_str() : "none");
   return damaged ? 1 : 0;
 }
 
-int writeFrames(const std::string& directory, const std::string& path) {
-#ifndef VISTREL_CONVERT_HAS_PNG
-  (void)directory;
-  (void)path;
-  std::fprintf(stderr, "vistrel-convert: --frames is not available in this build (it has no PNG writer)\n");
-  return 1;
-#else
-  std::error_code error;
-  std::filesystem::create_directories(directory, error);
-  if (error) {
-    std::fprintf(stderr, "vistrel-convert: cannot create %s: %s\n", directory.c_str(), error.message().c_str());
-    return 1;
-  }
-  auto reader = CaptureStreamReader::open(path);
-  long long frames = 0;
-  std::unique_ptr<MemoryBitmap> bitmap;
-  while (reader->nextGroup()) {
-    const GroupInfo& group = reader->group();
-    if (!bitmap) bitmap = std::make_unique<MemoryBitmap>(group.width, group.height, 4);
-    if (!hasPixels(bitmap.get())) {
-      std::fprintf(stderr, "vistrel-convert: not enough memory for %d x %d frames\n", group.width, group.height);
-      return 1;
-    }
-    while (const StoredPixel* pixels = reader->nextFrame()) {
-      expandStoredFrame(pixels, group.width, group.height, *bitmap);
-      char name[32];
-      std::snprintf(name, sizeof name, "frame-%06lld.png", ++frames);
-      const std::string file = (std::filesystem::path(directory) / name).string();
-      if (!writePng(file, *bitmap)) {
-        std::fprintf(stderr, "vistrel-convert: cannot write %s\n", file.c_str());
-        return 1;
-      }
-    }
-  }
-  if (reader->stop() != ReadStop::End) {
-    std::fprintf(stderr, "vistrel-convert: %s: %s; %lld frames written\n", path.c_str(), reader->stopMessage().c_str(),
-                 frames);
-    return 1;
-  }
-  return 0;
-#endif
-}
-
-int inspectionUsage(const char* message) {
-  std::fprintf(stderr, "vistrel-convert: %s (see vistrel-convert --help)\n", message);
+int inspectionUsage(const std::string& message) {
+  std::fprintf(stderr, "vistrel-convert: %s (see vistrel-convert --help)\n", message.c_str());
   return 2;
 }
 
 }  // namespace
 
 int runVrlInspection(int argc, char** argv) {
-  if (argc < 2) return -1;
-  const std::string mode = argv[1];
-  if (mode == "--info") {
-    if (argc != 3) return inspectionUsage("--info takes one INPUT.vrl");
-    return printInfo(argv[2]);
+  bool info = false;
+  for (int i = 1; i < argc; ++i) info = info || std::string(argv[i]) == "--info";
+  if (!info) return -1;
+  EditOptions edit;
+  std::string input;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--info") continue;
+    std::string problem;
+    switch (parseEditOption(argument, i + 1 < argc ? argv[i + 1] : nullptr, edit, problem)) {
+      case EditOption::Taken:
+        ++i;
+        continue;
+      case EditOption::Mistaken:
+        return inspectionUsage(problem);
+      case EditOption::NotOne:
+        break;
+    }
+    if (!input.empty() || (argument.size() > 1 && argument[0] == '-')) {
+      return inspectionUsage("--info takes one INPUT.vrl, and editing options");
+    }
+    input = argument;
   }
-  if (mode == "--frames") {
-    if (argc != 4) return inspectionUsage("--frames takes a DIRECTORY and one INPUT.vrl");
-    return writeFrames(argv[2], argv[3]);
-  }
-  return -1;
+  if (input.empty()) return inspectionUsage("--info takes one INPUT.vrl, and editing options");
+  return printInfo(input, edit);
 }
 
 }  // namespace vistrel::convert

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+
 #include "tests/core/recording/run_fixture.h"
 
 namespace vistrel {
@@ -75,11 +78,11 @@ TEST_F(StatusText, ShowsSizeOutputTimeAndRate) {
     double rate;
     const char* status;
   } cases[] = {
-      {"recording", ".gif", RecorderState::Recording, NoCountdown, 65000, true, 7.94, "640x480 GIF 1:05 @ 7.9fps"},
-      {"paused", ".gif", RecorderState::Paused, NoCountdown, 65000, true, 7.94, "Paused - 640x480 GIF 1:05 @ 7.9fps"},
-      {"countdown", ".vrl", RecorderState::Recording, 2500, 0, false, 0, "PREROLL: 3 - 640x480 VRL 0:00"},
-      {"countdown over", ".vrl", RecorderState::Recording, 0, 3599999, true, 100, "640x480 VRL 59:59 @ 100.0fps"},
-      {"an hour", ".gif", RecorderState::Recording, NoCountdown, 3600000, true, 0.24, "640x480 GIF 60:00 @ 0.2fps"},
+      {"recording", ".gif", RecorderState::Recording, NoCountdown, 65000, true, 7.94, "640x480 GIF 1:05 @ 7.9fps 0 bytes"},
+      {"paused", ".gif", RecorderState::Paused, NoCountdown, 65000, true, 7.94, "Paused - 640x480 GIF 1:05 @ 7.9fps 0 bytes"},
+      {"countdown", ".vrl", RecorderState::Recording, 2500, 0, false, 0, "PREROLL: 3 - 640x480 VRL 0:00 0 bytes"},
+      {"countdown over", ".vrl", RecorderState::Recording, 0, 3599999, true, 100, "640x480 VRL 59:59 @ 100.0fps 0 bytes"},
+      {"an hour", ".gif", RecorderState::Recording, NoCountdown, 3600000, true, 0.24, "640x480 GIF 60:00 @ 0.2fps 0 bytes"},
   };
   for (const auto& c : cases) {
     ASSERT_FALSE(start(c.extension, 640, 480).any);
@@ -93,6 +96,53 @@ TEST_F(StatusText, ShowsSizeOutputTimeAndRate) {
     run.end();
   }
   EXPECT_EQ(statusText(run, Now, 320, 240), "");
+}
+
+// The size at the end of the line is the file's on disk: the GIF's frames
+// reach the system as they are written, and a stream's bytes once its
+// writer has handed them over and they are drained.
+TEST_F(StatusText, EndsWithTheSizeOfTheFileSoFar) {
+  for (const char* extension : {".gif", ".vrl"}) {
+    SCOPED_TRACE(extension);
+    ASSERT_FALSE(start(extension, 200, 120).any);
+    int frame = 0;
+    grabber.picture = [&frame](int x, int y) { return makePixel((x * 7 + frame * 13) & 0xFF, (y * 5) & 0xFF, x ^ y); };
+    for (std::uint32_t offset = 3030; offset <= 3030 + 60 * 130; offset += 130) {
+      tickAt(offset);
+      ++frame;
+    }
+    if (run.streamWriter) {
+      ASSERT_TRUE(run.streamWriter->finish());
+    }
+    const std::uintmax_t onDisk = std::filesystem::file_size(run.lastfn);
+    ASSERT_GT(onDisk, 20000u);
+    const std::string status = statusText(run, now, 200, 120);
+    const std::string size = byteSizeText(onDisk);
+    ASSERT_GE(status.size(), size.size());
+    EXPECT_EQ(status.substr(status.size() - size.size() - 1), " " + size) << status;
+    run.end();
+  }
+}
+
+TEST(ByteSizeText, RoundsToATenthOfTheLargestUnitBelowTheSize) {
+  const struct {
+    std::uint64_t bytes;
+    const char* text;
+  } cases[] = {
+      {0, "0 bytes"},
+      {1, "1 byte"},
+      {1023, "1023 bytes"},
+      {1024, "1.0 KB"},
+      {1075, "1.0 KB"},
+      {1076, "1.1 KB"},
+      {1048524, "1023.9 KB"},
+      {1048535, "1.0 MB"},
+      {1258291, "1.2 MB"},
+      {1288490189, "1.2 GB"},
+      {5ULL << 40, "5.0 TB"},
+      {UINT64_MAX, "16777216.0 TB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(byteSizeText(c.bytes), c.text) << c.bytes;
 }
 
 TEST_F(StatusText, UsesTheWindowsSizeWithoutACaptureBitmap) {

@@ -186,7 +186,7 @@ class Recorder:
         return right - left, bottom - top
 
     def recorded_seconds(self):
-        match = re.search(r" (\d+):(\d\d)(?: @|$)", self.text(STATUS))
+        match = re.search(r" (\d+):(\d\d)(?: |$)", self.text(STATUS))
         return int(match.group(1)) * 60 + int(match.group(2)) if match else -1
 
     # Acting on it.

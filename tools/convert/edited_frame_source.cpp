@@ -1,0 +1,80 @@
+// EditedFrameSource: input frames are read into a ring of three bitmaps, the
+// editor decides from their times which of them the output shows, and each
+// output frame is copied, cropped, into the caller's bitmap. Reading stops
+// once the input past --to no longer matters.
+#include "tools/convert/edited_frame_source.h"
+
+#include <climits>
+#include <cstring>
+
+namespace vistrel::convert {
+
+std::unique_ptr<EditedFrameSource> EditedFrameSource::open(std::unique_ptr<FrameSource> input,
+                                                           const EditOptions& options, std::string& problem) {
+  auto source = std::make_unique<EditedFrameSource>(std::move(input), options);
+  for (const auto& bitmap : source->held) {
+    if (!hasPixels(bitmap.get())) {
+      problem = "not enough memory for " + std::to_string(source->input->width()) + " x " +
+                std::to_string(source->input->height()) + " frames";
+      return nullptr;
+    }
+  }
+  return source;
+}
+
+EditedFrameSource::EditedFrameSource(std::unique_ptr<FrameSource> source, const EditOptions& editOptions)
+    : input(std::move(source)), options(editOptions), editor(editOptions) {
+  outputWidth = options.hasCrop ? options.crop.width : input->width();
+  outputHeight = options.hasCrop ? options.crop.height : input->height();
+  for (auto& bitmap : held) bitmap = std::make_unique<MemoryBitmap>(input->width(), input->height(), 4);
+}
+
+void EditedFrameSource::readAhead() {
+  while (nextDecided == decided.size() && !inputOver) {
+    decided.clear();
+    nextDecided = 0;
+    if (!editor.wantsMore() || editor.refused()) {
+      inputOver = true;
+      inputStop = FrameRead::End;
+      editor.finish(input->lastFrameMs(), false, decided);
+      break;
+    }
+    int elapsedMs = 0;
+    const FrameRead read = input->next(*held[framesRead % HeldFrames], elapsedMs);
+    if (read != FrameRead::Frame) {
+      inputOver = true;
+      inputStop = read;
+      editor.finish(input->lastFrameMs(), read != FrameRead::End, decided);
+      break;
+    }
+    editor.add(framesRead++, elapsedMs, decided);
+  }
+}
+
+FrameRead EditedFrameSource::next(PixelBitmap& frame, int& elapsedMs) {
+  readAhead();
+  if (editor.refused()) return FrameRead::Refused;
+  if (nextDecided == decided.size()) return inputStop;
+  const EditedFrame& decision = decided[nextDecided++];
+  // The editor never looks further back than the ring holds.
+  if (decision.input < framesRead - HeldFrames || decision.input >= framesRead) return FrameRead::Failed;
+  const PixelBitmap& source = *held[decision.input % HeldFrames];
+  const int left = options.hasCrop ? options.crop.x : 0;
+  const int top = options.hasCrop ? options.crop.y : 0;
+  const std::size_t rowBytes = static_cast<std::size_t>(outputWidth) * sizeof(Pixel);
+  for (int y = 0; y < outputHeight; ++y) std::memcpy(rowAddress(frame, y), rowAddress(source, top + y) + left, rowBytes);
+  elapsedMs = decision.elapsedMs > INT_MAX ? INT_MAX : static_cast<int>(decision.elapsedMs);
+  return FrameRead::Frame;
+}
+
+int EditedFrameSource::lastFrameMs() const {
+  const long long ms = editor.lastFrameMs();
+  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+std::string EditedFrameSource::stopMessage() const {
+  if (editor.refused()) return editor.refusalMessage();
+  return input->stopMessage();
+}
+
+}  // namespace vistrel::convert
