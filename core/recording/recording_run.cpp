@@ -71,7 +71,7 @@ RunProblem RecordingRun::start(int width, int height, std::uint32_t now) {
   fpsAverageValid = false;
   recordedMs = 0;
   state = RecorderState::Recording;
-  prerollEnd = lastFrameTime = now + PrerollMs;
+  prerollEnd = lastFrameTime = now + prerollMs;
   return problem;
 }
 
@@ -134,7 +134,7 @@ void RecordingRun::resume(std::uint32_t now) {
   insertCount = 0;
   pauseGapMs = 0;
   state = RecorderState::Recording;
-  prerollEnd = lastFrameTime = now + PrerollMs;
+  prerollEnd = lastFrameTime = now + prerollMs;
 }
 
 RunProblem RecordingRun::end() {
