@@ -88,6 +88,16 @@ RecordParse parseRecordArguments(const std::vector<std::string>& arguments) {
   std::string gifOnlyOption;  // the first option given that only GIF output knows
   std::vector<std::string> files;
 
+  // Help is answered before anything else is read, so that a faulty line
+  // asking for it still gets it.
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument == "--help" || argument == "-h") {
+      parse.outcome = RecordParse::Outcome::Help;
+      return parse;
+    }
+  }
+
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
@@ -97,10 +107,6 @@ RecordParse parseRecordArguments(const std::vector<std::string>& arguments) {
     if (argument == "--") {
       optionsEnded = true;
       continue;
-    }
-    if (argument == "--help" || argument == "-h") {
-      parse.outcome = RecordParse::Outcome::Help;
-      return parse;
     }
     std::string name = argument;
     std::string value;
