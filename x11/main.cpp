@@ -7,6 +7,7 @@
 
 #include "x11/cli/help_text.h"
 #include "x11/cli/record_command.h"
+#include "x11/gui/gui_program.h"
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "record") == 0) {
@@ -20,7 +21,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vistrel: unknown command \"%s\". See vistrel --help.\n", argv[1]);
     return 2;
   }
-  // The window is not part of this program yet.
-  std::fputs(vistrel::HelpText, stderr);
-  return 2;
+  return vistrel::runMainWindowProgram(argc, argv);
 }
