@@ -291,10 +291,12 @@ void MainWindow::publishGeometry() {
 }
 
 WindowPlacement MainWindow::placement() const {
-  int x = 0;
-  int y = 0;
-  GdkWindow* surface = gtk_widget_get_window(window);
-  if (surface != nullptr) gdk_window_get_origin(surface, &x, &y);
+  // Where the window is meant to be: while the window manager is still
+  // changing its frame, the window may stand elsewhere for a moment.
+  const RootRect frame = restoringFrame ? savedFrameRect : captureFrameRect();
+  const WindowRect inWindow = layout().frame;
+  const int x = frame.left - inWindow.left;
+  const int y = frame.top - inWindow.top;
   return WindowPlacement{x - frameLeft, y - frameTop, x + windowWidth + frameRight, y + windowHeight + frameBottom};
 }
 
