@@ -51,6 +51,7 @@ void stopAndReport(MainWindow& window, const RunProblem& earlier) {
   if (window.run.state == RecorderState::Stopped) return;
   gtk_widget_hide(window.control(BarControl::Insert));
   const RunProblem ending = endRecording(window);
+  window.publishGeometry();
   window.refreshTitle();
   window.refreshStatus();
   releaseHotKey(window);
@@ -116,6 +117,7 @@ void pauseRecording(MainWindow& window) {
   window.setButtonText(BarControl::Record, "[unpause]");
   window.refreshTitle();
   window.refreshStatus();
+  window.publishGeometry();
 }
 
 void resumeRecording(MainWindow& window) {
@@ -126,6 +128,7 @@ void resumeRecording(MainWindow& window) {
   window.setButtonText(BarControl::Record, "[pause]");
   window.refreshTitle();
   window.refreshStatus();
+  window.publishGeometry();
 }
 
 RunProblem endRecording(MainWindow& window) {
