@@ -80,7 +80,7 @@ RunProblem RecordingRun::start(int width, int height, std::uint32_t now) {
   fpsAverageValid = false;
   recordedMs = 0;
   state = RecorderState::Recording;
-  startFrameClock(now + PrerollMs);
+  startFrameClock(now + prerollMs);
   return problem;
 }
 
@@ -144,7 +144,7 @@ void RecordingRun::resume(std::uint32_t now) {
   insertCount = 0;
   pauseGapMs = 0;
   state = RecorderState::Recording;
-  startFrameClock(now + PrerollMs);
+  startFrameClock(now + prerollMs);
 }
 
 void RecordingRun::startFrameClock(std::uint32_t preroll) {

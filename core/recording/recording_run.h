@@ -69,13 +69,13 @@ class RecordingRun {
   // Opens the output that the extension of lastfn selects (".gif" or
   // ".vrl", any case) at width x height, makes the capture bitmap, emits the
   // title frame when the options ask for one, and enters Recording with a
-  // 3-second preroll from now. On failure nothing stays open, the run stays
+  // preroll of prerollMs from now. On failure nothing stays open, the run stays
   // Stopped and the answer says why (unknown extension, file not opened,
   // memory short).
   RunProblem start(int width, int height, std::uint32_t now);
   // Recording -> Paused.
   void pause(std::uint32_t now);
-  // Paused -> Recording with a new 3-second preroll; the pause snapshot is
+  // Paused -> Recording with a new preroll of prerollMs; the pause snapshot is
   // dropped and the insert count starts again.
   void resume(std::uint32_t now);
   // Finishes and closes whatever output is open, releases the frames and
@@ -112,6 +112,10 @@ class RecordingRun {
   // Settings the run reads; the window and the options panel change them.
   RecordOptions options;
   int maxfps = 8;
+  // The countdown before the first frame of a start and of each resume. The
+  // window keeps PrerollMs; the command-line recorder counts down only when
+  // asked to.
+  std::uint32_t prerollMs = PrerollMs;
   std::string lastfn;  // UTF-8, at most MaxPathBytes
 
   RecorderState state = RecorderState::Stopped;

@@ -61,6 +61,29 @@ TEST_F(RecordingRunTest, TakesTheFirstFrameOneIntervalAfterTheCountdown) {
   }
 }
 
+// The command-line recorder starts without a countdown, or with one of the
+// length asked for; a resume counts down as long as the start did.
+TEST_F(RecordingRunTest, ThePrerollLengthMovesTheFirstFrameAndTheResume) {
+  for (const std::uint32_t preroll : {0u, 1500u}) {
+    run.maxfps = 8;
+    run.prerollMs = preroll;
+    ASSERT_FALSE(start(".vrl").any);
+    tickAt(preroll + 124);
+    EXPECT_EQ(grabber.grabs, 0) << preroll;
+    tickAt(preroll + 125);
+    EXPECT_EQ(grabber.grabs, 1) << preroll;
+    EXPECT_EQ(run.recordedMs, 125u) << preroll;
+    pauseAt(preroll + 200);
+    resumeAt(preroll + 1000);
+    tickAt(preroll + 1000 + preroll + 124);
+    EXPECT_EQ(grabber.grabs, 1) << preroll;
+    tickAt(preroll + 1000 + preroll + 125);
+    EXPECT_EQ(grabber.grabs, 2) << preroll;
+    EXPECT_EQ(endAndReadDelays(), (std::vector<int>{125, 125})) << preroll;
+    grabber.grabs = 0;
+  }
+}
+
 TEST_F(RecordingRunTest, EveryTickCapturesAboveAThousandFramesPerSecond) {
   run.maxfps = 5000;
   ASSERT_FALSE(start(".vrl").any);

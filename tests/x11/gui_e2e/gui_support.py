@@ -1,0 +1,318 @@
+"""What the native window's end-to-end cases share: an Xvfb server with
+openbox of the module's own, the recorder started with a settings file of
+the case's own, its window and controls found through the geometry property
+it publishes, real input through XTEST (xdotool), pictures put on the root
+window for the hole to show, screenshots and the comparisons to five bits
+(GIF) and sixteen bits (.vrl) per pixel.
+
+The program's path comes from VISTREL_X11_PROGRAM, which ctest sets."""
+
+import io
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from PIL import Image, ImageChops, ImageDraw
+
+PROGRAM = os.environ.get("VISTREL_X11_PROGRAM", "")
+
+SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
+STOPPED_TITLE = "Vistrel v1.25 [stopped]"
+CHOOSER_TITLE = "Choose file for recording"
+INSERT_TITLE = "Insert text frame"
+MESSAGE_TITLE = "Vistrel"
+
+# The "prefs" bits.
+TITLE_FRAME, BIG_FONT, MOUSE_PRESS, ELAPSED_TIME, PAUSE_HOTKEY, GIF_TRANSPARENCY, AUTO_STOP = (
+    0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40)
+
+# maxfps 10, as window_settings gives it: a frame every fourth 30 ms tick.
+FRAME_INTERVAL_MS = 120
+# What a loaded machine may add to the moment a tick fires.
+LOAD_SLACK_MS = 250
+TIMEOUT = 30.0
+
+
+def wait_until(condition, what, timeout=TIMEOUT, interval=0.02):
+    """Polls condition until it answers something true and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def run(*command):
+    return subprocess.run([str(c) for c in command], capture_output=True, text=True)
+
+
+class XSession:
+    """Xvfb on a display number it picks itself (-displayfd), openbox on it,
+    and DISPLAY pointing there for everything this process starts."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT),
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.server.kill()
+            raise unittest.SkipTest("Xvfb did not start")
+        self.saved_display = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = ":" + number.decode()
+        self.window_manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # openbox announces itself on the root window once it manages the screen.
+        wait_until(lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout, "openbox")
+
+    def close(self):
+        for process in (self.window_manager, self.server):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        if self.saved_display is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.saved_display
+
+
+def xdotool(*arguments):
+    return subprocess.run(["xdotool"] + [str(a) for a in arguments], check=True, capture_output=True,
+                          text=True).stdout
+
+
+def find_windows(title):
+    """The X windows whose title is exactly title."""
+    return run("xdotool", "search", "--name", "^%s$" % re.escape(title)).stdout.split()
+
+
+def window_title(window):
+    return run("xdotool", "getwindowname", window).stdout.rstrip("\n")
+
+
+def active_window():
+    return run("xdotool", "getactivewindow").stdout.strip()
+
+
+def park_pointer():
+    """Puts the pointer in the screen's bottom-right corner, away from every capture area."""
+    xdotool("mousemove", SCREEN_WIDTH - 2, SCREEN_HEIGHT - 2)
+
+
+def show_on_root(image, folder):
+    """Makes image (screen-sized) the root window's picture, which the hole
+    shows wherever no other window lies beneath it."""
+    path = os.path.join(folder, "root-%d.png" % time.monotonic_ns())
+    image.save(path)
+    # display answers 1 even when it has set the picture.
+    subprocess.run(["display", "-window", "root", path], capture_output=True)
+
+
+def screenshot(rect):
+    """The screen's pixels in rect (left, top, width, height): no cursor."""
+    left, top, width, height = rect
+    png = subprocess.run(["import", "-window", "root", "png:-"], check=True, capture_output=True).stdout
+    return Image.open(io.BytesIO(png)).convert("RGB").crop((left, top, left + width, top + height))
+
+
+def scene_picture(number):
+    """A screen-sized picture: a background and a grid of cells whose
+    colours shift with number, with thin diagonals; few colours, so that a
+    GIF frame holds them exactly."""
+    palette = [(200, 40, 40), (40, 200, 40), (40, 40, 200), (220, 220, 60), (60, 220, 220), (220, 60, 220),
+               (250, 250, 250), (120, 120, 120)]
+    image = Image.new("RGB", (SCREEN_WIDTH, SCREEN_HEIGHT), (16, 24, 64))
+    draw = ImageDraw.Draw(image)
+    for row in range(0, SCREEN_HEIGHT, 50):
+        for column in range(0, SCREEN_WIDTH, 64):
+            colour = palette[(row // 50 * 3 + column // 64 + number) % len(palette)]
+            draw.rectangle((column + 4, row + 4, column + 56, row + 42), fill=colour)
+    for k in range(0, SCREEN_WIDTH, 24):
+        draw.line((k, 0, k + 300, SCREEN_HEIGHT - 1), fill=palette[(number + k // 24) % len(palette)])
+    return image
+
+
+def reduce_to_five_bits(image):
+    return image.convert("RGB").point(lambda v: v & 0xF8)
+
+
+def differing_box(a, b):
+    """The bounding box of the pixels where a and b differ to five bits per channel, or None."""
+    return ImageChops.difference(reduce_to_five_bits(a), reduce_to_five_bits(b)).getbbox()
+
+
+def reduce_to_16_bits(image):
+    """The picture with each channel cut to what the stream keeps (5, 6, 5 bits)."""
+    r, g, b = image.convert("RGB").split()
+    return Image.merge("RGB", (r.point(lambda v: v & 0xF8), g.point(lambda v: v & 0xFC), b.point(lambda v: v & 0xF8)))
+
+
+def differing_box_16(a, b):
+    return ImageChops.difference(reduce_to_16_bits(a), reduce_to_16_bits(b)).getbbox()
+
+
+def stream_frame_image(pixels, width, height):
+    """A 16-bit stream frame as RGB, each channel's stored bits at the top of its byte."""
+    values = memoryview(pixels).cast("H")
+    rgb = bytearray(3 * width * height)
+    rgb[0::3] = bytes(((v & 0x1F) << 3) for v in values)
+    rgb[1::3] = bytes((((v >> 5) & 0x3F) << 2) for v in values)
+    rgb[2::3] = bytes(((v >> 11) << 3) for v in values)
+    return Image.frombytes("RGB", (width, height), bytes(rgb))
+
+
+def write_settings(path, values):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("[vistrel]\n" + "".join("%s=%s\n" % item for item in values.items()))
+
+
+def read_settings(path):
+    values = {}
+    with open(path) as f:
+        for line in f:
+            if "=" in line:
+                key, value = line.rstrip("\n").split("=", 1)
+                values[key.strip()] = value.strip()
+    return values
+
+
+def window_settings(left, top, width, height, **values):
+    """Settings that put the window (with its frame) at (left, top) with that size."""
+    settings = {"wnd_r": "%d %d %d %d" % (left, top, left + width, top + height), "maxfps": 10, "prefs": 0}
+    settings.update(values)
+    return settings
+
+
+class Recorder:
+    """The native program with its window, its settings in a folder of its
+    own ($XDG_CONFIG_HOME/vistrel/vistrel.ini)."""
+
+    def __init__(self, folder, settings):
+        self.folder = folder
+        self.config = os.path.join(folder, "config")
+        self.settings_path = os.path.join(self.config, "vistrel", "vistrel.ini")
+        write_settings(self.settings_path, settings)
+        self.errors_path = os.path.join(folder, "stderr.txt")
+        environment = dict(os.environ, XDG_CONFIG_HOME=self.config, GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1")
+        with open(self.errors_path, "w") as errors:
+            self.process = subprocess.Popen([PROGRAM], cwd=folder, env=environment, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=errors)
+        self.window = wait_until(lambda: (find_windows(STOPPED_TITLE) or [None])[0], "the main window")
+        wait_until(lambda: self.geometry().get("record", (0, 0, 0, 0, 0))[4], "the Record button")
+
+    def errors(self):
+        with open(self.errors_path, errors="replace") as f:
+            return f.read()
+
+    def title(self):
+        return window_title(self.window)
+
+    def geometry(self):
+        """The controls' rectangles on the screen, by name: (left, top,
+        width, height, shown)."""
+        text = run("xprop", "-id", self.window, "-notype", "_VISTREL_GEOMETRY").stdout
+        match = re.search(r'= "(.*)"', text, re.S)
+        controls = {}
+        if match:
+            for line in match.group(1).split("\\n"):
+                parts = line.split()
+                if len(parts) == 6:
+                    controls[parts[0]] = tuple(int(v) for v in parts[1:])
+        return controls
+
+    def capture_rect(self):
+        """The screen rectangle that is recorded: (left, top, width, height)."""
+        return self.geometry()["capture"][:4]
+
+    def shown(self, control):
+        return self.geometry()[control][4] == 1
+
+    def click(self, control):
+        left, top, width, height, shown = self.geometry()[control]
+        if not shown:
+            raise AssertionError("%s is hidden" % control)
+        xdotool("mousemove", left + width // 2, top + height // 2, "click", 1)
+
+    def wait_title(self, predicate, what):
+        return wait_until(lambda: predicate(self.title()), what)
+
+    def press_record_and_choose(self):
+        """Presses Record and confirms the chooser's proposal: the settings'
+        lastfn, with the panel as the settings filled it."""
+        self.click("record")
+        chooser = wait_until(lambda: (find_windows(CHOOSER_TITLE) or [None])[0], "the save chooser")
+        xdotool("windowactivate", "--sync", chooser)
+        wait_until(lambda: active_window() == chooser, "the chooser to have the focus")
+        xdotool("key", "Return")
+        wait_until(lambda: not find_windows(CHOOSER_TITLE), "the chooser to close")
+
+    def start_recording(self, name):
+        """Records into lastfn (named name) and waits until the countdown is over."""
+        self.press_record_and_choose()
+        self.wait_title(lambda t: t == name + " - Vistrel [recording]", "the recording to begin")
+        park_pointer()
+
+    def stop(self):
+        self.click("stop")
+        self.wait_title(lambda t: t == STOPPED_TITLE, "the recording to stop")
+
+    def message_box(self):
+        return (find_windows(MESSAGE_TITLE) or [None])[0]
+
+    def quit(self):
+        """Asks the program to end as a session would (SIGTERM) and waits."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class WindowCase(unittest.TestCase):
+    """One case: a scratch folder and whatever the case starts, all ended
+    again afterwards."""
+
+    def setUp(self):
+        if not os.path.isfile(PROGRAM):
+            self.fail("the program is missing: %r" % PROGRAM)
+        self.folder = tempfile.mkdtemp(prefix="vistrel-gui-e2e-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        park_pointer()
+
+    def recorder(self, settings):
+        folder = tempfile.mkdtemp(dir=self.folder)
+        recorder = Recorder(folder, settings)
+        self.addCleanup(recorder.quit)
+        return recorder
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def xterm(self, geometry, *command):
+        """An xterm at geometry (COLUMNSxROWS+X+Y), running command; answers its X window."""
+        arguments = ["xterm", "-geometry", geometry, "-fa", "DejaVu Sans Mono", "-fs", "10",
+                     "-xrm", "XTerm*cursorBlink: false"]
+        if command:
+            arguments += ["-e"] + list(command)
+        process = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (process.kill(), process.wait()))
+        return wait_until(lambda: run("xdotool", "search", "--onlyvisible", "--pid", process.pid).stdout.split(),
+                          "the xterm")[0]

@@ -1,0 +1,113 @@
+"""The native window itself: the hole, clicks through it, dragging by the
+bar, the size boxes, the recording window on top without a frame with the
+capture area kept in place, and closing during a recording."""
+
+import subprocess
+import time
+import unittest
+
+from gui_support import (STOPPED_TITLE, WindowCase, XSession, active_window, differing_box, park_pointer, read_settings,
+                         run, scene_picture, screenshot, show_on_root, wait_until, window_settings, xdotool)
+from stream_decoding import read_stream
+
+session = None
+
+
+def setUpModule():
+    global session
+    session = XSession()
+
+
+def tearDownModule():
+    session.close()
+
+
+def window_state(window, atom):
+    return run("xprop", "-id", window, atom).stdout
+
+
+class WindowTest(WindowCase):
+
+    def test_the_hole_is_the_capture_area_inside_the_frame_line(self):
+        show_on_root(scene_picture(2), self.folder)
+        recorder = self.recorder(window_settings(160, 120, 500, 400))
+        left, top, width, height = rect = recorder.capture_rect()
+        wait_until(lambda: differing_box(screenshot(rect), scene_picture(2).crop((left, top, left + width, top + height)))
+                   is None, "the scene in the hole")
+        ring = screenshot((left - 1, top - 1, width + 2, height + 2))
+        for x, y in ((0, 0), (width // 2, 0), (width + 1, height // 2), (width // 2, height + 1), (0, height // 2)):
+            self.assertEqual(ring.getpixel((x, y)), (0, 0, 0), "the frame line at %d, %d" % (x, y))
+
+    def test_a_click_in_the_hole_reaches_the_window_below_and_one_on_the_bar_does_not(self):
+        below = self.xterm("100x40+60+40")
+        recorder = self.recorder(window_settings(160, 120, 500, 400))
+        left, top, width, height = recorder.capture_rect()
+        record = recorder.geometry()["record"]
+        # Left of the Record button the bar is the window's own surface.
+        xdotool("mousemove", record[0] - 20, record[1] + record[3] // 2, "click", 1)
+        wait_until(lambda: active_window() == recorder.window, "the recorder to take the focus")
+        xdotool("mousemove", left + width // 2, top + height // 2, "click", 1)
+        wait_until(lambda: active_window() == below, "the xterm below the hole to take the focus")
+
+    def test_dragging_the_bar_moves_the_window_with_its_capture_area(self):
+        recorder = self.recorder(window_settings(160, 120, 500, 400))
+        before = recorder.capture_rect()
+        height_box = recorder.geometry()["height"]
+        record = recorder.geometry()["record"]
+        x, y = (height_box[0] + height_box[2] + record[0]) // 2, record[1] + record[3] // 2
+        xdotool("mousemove", x, y, "mousedown", 1)
+        for step in range(1, 7):
+            xdotool("mousemove", x + 10 * step, y + 7 * step)
+        xdotool("mouseup", 1)
+        moved = (before[0] + 60, before[1] + 42, before[2], before[3])
+        wait_until(lambda: recorder.capture_rect() == moved, "the capture area at %s" % (moved,))
+
+    def test_the_size_boxes_set_the_capture_size(self):
+        recorder = self.recorder(window_settings(160, 120, 500, 400))
+        left, top = recorder.capture_rect()[:2]
+        for box, text, expected in (("width", "640", (640, None)), ("height", "300", (None, 300)),
+                                    ("width", "100", (640, None))):
+            with self.subTest(box=box, text=text):
+                recorder.click(box)
+                xdotool("key", "ctrl+a")
+                xdotool("type", text)
+                # A width below 160 leaves the window as it is, and the box
+                # then shows the width it has.
+                want = lambda size: all(e is None or e == s for e, s in zip(expected, size))
+                wait_until(lambda: want(recorder.capture_rect()[2:]), "capture size %s" % (expected,))
+        self.assertEqual(recorder.capture_rect()[:2], (left, top))
+
+    def test_while_recording_the_window_is_on_top_without_a_frame_and_the_capture_area_stays(self):
+        recorder = self.recorder(window_settings(160, 120, 500, 400, lastfn=self.path("still.gif")))
+        before = recorder.capture_rect()
+        recorder.start_recording("still.gif")
+        self.assertIn("_NET_WM_STATE_ABOVE", window_state(recorder.window, "_NET_WM_STATE"))
+        # The second field of _MOTIF_WM_HINTS is the decorations: none.
+        self.assertRegex(window_state(recorder.window, "_MOTIF_WM_HINTS"), r"= 0x2, 0x0")
+        wait_until(lambda: recorder.capture_rect() == before, "the capture area where it was")
+        self.assertFalse(recorder.shown("width"))
+        self.assertTrue(recorder.shown("status"))
+        recorder.stop()
+        self.assertNotIn("_NET_WM_STATE_ABOVE", window_state(recorder.window, "_NET_WM_STATE"))
+        wait_until(lambda: recorder.capture_rect() == before, "the capture area where it was after the stop")
+        self.assertTrue(recorder.shown("width"))
+
+    def test_closing_the_window_during_a_recording_finishes_the_file_and_saves_the_settings(self):
+        recorder = self.recorder(window_settings(160, 120, 500, 400, lastfn=self.path("closed.vrl")))
+        recorder.start_recording("closed.vrl")
+        time.sleep(1.0)
+        # openbox's own key for closing the active window: a WM_DELETE_WINDOW.
+        xdotool("windowactivate", "--sync", recorder.window)
+        xdotool("key", "alt+F4")
+        recorder.process.wait(timeout=30)
+        self.assertEqual(recorder.process.returncode, 0)
+        stream = read_stream(self.path("closed.vrl"))
+        self.assertTrue(stream.complete)
+        self.assertGreaterEqual(len(stream.frames), 3)
+        settings = read_settings(recorder.settings_path)
+        self.assertEqual(settings["lastfn"], self.path("closed.vrl"))
+        self.assertEqual(settings["wnd_r"], "160 120 660 520")
+
+
+if __name__ == "__main__":
+    unittest.main()

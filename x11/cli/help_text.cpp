@@ -1,0 +1,47 @@
+// The help text of the native program: the window and the command line.
+#include "x11/cli/help_text.h"
+
+namespace vistrel {
+
+const char* const HelpText =
+    "Usage: vistrel                 start the recorder's window\n"
+    "       vistrel record --area WxH+X+Y [options] OUT.gif|OUT.vrl\n"
+    "       vistrel --help          show this text\n"
+    "\n"
+    "The window is a see-through frame: whatever lies on the screen inside it is\n"
+    "recorded. Place it, press \"Record...\", choose the file and its options.\n"
+    "\n"
+    "vistrel record records the area without a window, at once (no countdown\n"
+    "unless --delay), until --duration has been recorded or it is stopped with\n"
+    "Control+C or SIGTERM; either way the file is finished properly. The file's\n"
+    "extension picks its kind: .gif (an animated GIF) or .vrl (Vistrel's lossless\n"
+    "capture stream; vistrel-convert turns it into a GIF).\n"
+    "\n"
+    "  --area WxH+X+Y     the area of the screen: width x height at left, top\n"
+    "                     (it must lie wholly on the screen)\n"
+    "  --fps N            at most N frames a second (default 8; the recorder\n"
+    "                     looks every 30 ms, so about 33 at most)\n"
+    "  --duration SECONDS stop after this much recorded time\n"
+    "  --delay SECONDS    wait this long before the first frame\n"
+    "  --no-cursor        leave the mouse cursor out\n"
+    "  --press-rings      mark held mouse buttons with rings around the cursor\n"
+    "  --elapsed-time     show the recorded time in the bottom-right corner\n"
+    "  --title TEXT       begin with a title frame showing TEXT\n"
+    "  --title-ms N       show the title frame for N milliseconds (default 1750)\n"
+    "  --big-font         large text on the title frame\n"
+    "  --repeat N         GIF: play N times more (default 0: endlessly)\n"
+    "  --transparency     GIF: unchanged pixels become transparent (smaller files)\n"
+    "  --quiet            no progress line and no summary\n"
+    "  --                 ends the options (for a file name starting with -)\n"
+    "\n"
+    "While it runs on a terminal, vistrel record shows one line of progress:\n"
+    "recorded time, frames, bytes written and frames a second.\n"
+    "\n"
+    "Exit status: 0 when the file was recorded and finished; 1 when the recording\n"
+    "could not start, recorded nothing, or could not complete the file (the\n"
+    "message says where it stands); 2 for arguments it cannot read.\n"
+    "\n"
+    "Vistrel records X11 screens: run it in an X11 session, or under XWayland,\n"
+    "which shows only X clients.\n";
+
+}  // namespace vistrel

@@ -1,0 +1,259 @@
+// runRecordCommand: the display and the area checked before any file is
+// touched, the run started with the asked-for countdown, one tick every 30 ms
+// on absolute deadlines, and the end: the run finishes its file, and a file
+// that got no frame at all is removed again.
+#include "x11/cli/record_command.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "raster/memory_bitmap.h"
+#include "recording/recording_run.h"
+#include "recording/window_texts.h"
+#include "x11/cli/help_text.h"
+#include "x11/cli/record_arguments.h"
+#include "x11/cli/tick_clock.h"
+#include "x11/platform/frame_grabber.h"
+#include "x11/platform/screen_rect.h"
+
+// After the core's headers: Xlib's macros clash with their enumerations.
+#include <X11/Xlib.h>
+
+namespace vistrel {
+
+namespace {
+
+constexpr int TickMs = 30;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) { stopRequested = 1; }
+
+// The run whose file the X connection's loss must still finish.
+RecordingRun* runToFinish = nullptr;
+
+int connectionLost(Display*) {
+  // Xlib ends the process after this handler; the file is finished first,
+  // since nothing of it needs the server.
+  if (runToFinish != nullptr) {
+    const RunProblem problem = runToFinish->end();
+    std::fprintf(stderr, "\nvistrel record: the connection to the X display was lost; the recording stopped.\n");
+    if (problem.any) std::fprintf(stderr, "vistrel record: %s\n", problem.message.c_str());
+  }
+  std::_Exit(1);
+}
+
+void complain(const std::string& message) { std::fprintf(stderr, "vistrel record: %s\n", message.c_str()); }
+
+class DisplayConnection {
+ public:
+  DisplayConnection() : display(XOpenDisplay(nullptr)) {}
+  ~DisplayConnection() {
+    if (display != nullptr) XCloseDisplay(display);
+  }
+  DisplayConnection(const DisplayConnection&) = delete;
+  DisplayConnection& operator=(const DisplayConnection&) = delete;
+  Display* const display;
+};
+
+std::string noDisplayMessage() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string message = "cannot open the X display";
+  if (x11 != nullptr && *x11 != '\0') {
+    message += std::string(" \"") + x11 + "\"";
+  } else if (wayland != nullptr && *wayland != '\0') {
+    message += " (only WAYLAND_DISPLAY is set)";
+  } else {
+    message += " (DISPLAY is not set)";
+  }
+  return message +
+         ". Vistrel records X11 screens: run it in an X11 session, or under XWayland, which shows only X clients.";
+}
+
+std::string areaText(const ScreenRect& area) {
+  return std::to_string(area.width) + "x" + std::to_string(area.height) + "+" + std::to_string(area.left) + "+" +
+         std::to_string(area.top);
+}
+
+bool fileExists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
+long long fileBytes(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+}
+
+// Why path cannot be written, as the system says it, by trying to open it the
+// way the outputs do; empty when it can (then the output had another reason).
+std::string whyNotWritable(const std::string& path) {
+  const bool existed = fileExists(path);
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (descriptor < 0) return std::strerror(errno);
+  close(descriptor);
+  if (!existed) unlink(path.c_str());
+  return std::string();
+}
+
+std::string bytesText(long long bytes) {
+  char text[32];
+  if (bytes < 1024 * 1024) {
+    std::snprintf(text, sizeof text, "%.1f kB", static_cast<double>(bytes) / 1024.0);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  }
+  return text;
+}
+
+std::string recordedText(std::uint32_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%u:%02u.%u", ms / 60000, ms / 1000 % 60, ms / 100 % 10);
+  return text;
+}
+
+// The progress line: the time still to wait, or what has been recorded.
+std::string progressText(const RecordingRun& run, std::uint32_t now, long long frames, const std::string& path) {
+  if (run.prerollEnd != 0 && now < run.prerollEnd) {
+    const std::uint32_t seconds = (run.prerollEnd - now + 999) / 1000;
+    return "starting in " + std::to_string(seconds) + " s (Control+C cancels)";
+  }
+  char fps[32];
+  std::snprintf(fps, sizeof fps, "%.1f fps", run.fpsAverageValid ? run.fpsAverage : 0.0);
+  return "recorded " + recordedText(run.recordedMs) + "  " + std::to_string(frames) + " frames  " +
+         bytesText(fileBytes(path)) + " written  " + fps;
+}
+
+void installStopHandlers() {
+  struct sigaction action {};
+  action.sa_handler = requestStop;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: the tick's sleep ends at once.
+  action.sa_flags = 0;
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace
+
+int runRecordCommand(const std::vector<std::string>& argumentList) {
+  const RecordParse parse = parseRecordArguments(argumentList);
+  if (parse.outcome == RecordParse::Outcome::Help) {
+    std::fputs(HelpText, stdout);
+    return 0;
+  }
+  if (parse.outcome == RecordParse::Outcome::Error) {
+    complain(parse.error + " See vistrel --help.");
+    return 2;
+  }
+  const RecordArguments& arguments = parse.arguments;
+
+  DisplayConnection connection;
+  if (connection.display == nullptr) {
+    complain(noDisplayMessage());
+    return 1;
+  }
+  Display* display = connection.display;
+  X11FrameGrabber grabber(
+      display,
+      [&arguments] {
+        return ScreenPoint{arguments.area.left, arguments.area.top};
+      },
+      GrabOverlays{arguments.cursor, (arguments.options.prefs & RecordPrefs::MousePress) != 0});
+  const int screenWidth = grabber.screenGrab().screenWidth();
+  const int screenHeight = grabber.screenGrab().screenHeight();
+  if (!wholeOnScreen(arguments.area, screenWidth, screenHeight)) {
+    complain("the area " + areaText(arguments.area) + " does not lie wholly on the screen, which is " +
+             std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + ".");
+    return 1;
+  }
+
+  RecordingRun run([](int width, int height) { return std::make_unique<MemoryBitmap>(width, height, 4); });
+  run.options = arguments.options;
+  run.maxfps = arguments.fps;
+  run.prerollMs = static_cast<std::uint32_t>(arguments.delayMs);
+  run.lastfn = arguments.output;
+
+  stopRequested = 0;
+  installStopHandlers();
+  const bool existedBefore = fileExists(arguments.output);
+  const RunClock clock;
+  const RunProblem startProblem = run.start(arguments.area.width, arguments.area.height, clock.now());
+  if (startProblem.any) {
+    std::string message = startProblem.message;
+    const std::string why = whyNotWritable(arguments.output);
+    if (!why.empty()) message += " (" + why + ")";
+    complain(message);
+    if (!existedBefore) unlink(arguments.output.c_str());
+    return 1;
+  }
+  runToFinish = &run;
+  XSetIOErrorHandler(connectionLost);
+  const bool titleFrame = (run.options.prefs & RecordPrefs::TitleFrame) != 0 && run.options.titlems != 0;
+
+  const bool showProgress = !arguments.quiet && isatty(STDERR_FILENO) == 1;
+  std::size_t shownLength = 0;
+  auto showLine = [&shownLength](const std::string& line) {
+    // Padded over the longer line it replaces, so no escape sequences are needed.
+    std::string padded = line;
+    if (padded.size() < shownLength) padded.append(shownLength - padded.size(), ' ');
+    shownLength = line.size();
+    std::fprintf(stderr, "\r%s", padded.c_str());
+    std::fflush(stderr);
+  };
+
+  PeriodicTick tick(TickMs);
+  bool outputFailed = false;
+  while (tick.wait(stopRequested)) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      grabber.handleEvent(event);
+    }
+    const std::uint32_t now = clock.now();
+    const TickOutcome outcome = run.captureTick(now, grabber);
+    // As the window's title does, this ends the countdown once it is over.
+    if (outcome.titleChanged) titleText(run, now);
+    if (outcome.statusDue && showProgress) showLine(progressText(run, now, grabber.framesGrabbed(), arguments.output));
+    if (outcome.outputFailed) {
+      outputFailed = true;
+      break;
+    }
+    if (outcome.stopNow) break;
+  }
+
+  const std::uint32_t recordedMs = run.recordedMs;
+  const long long frames = grabber.framesGrabbed();
+  if (showProgress) showLine(progressText(run, clock.now(), frames, arguments.output));
+  const RunProblem endProblem = run.end();
+  runToFinish = nullptr;
+  XSetIOErrorHandler(nullptr);
+  if (showProgress) std::fputc('\n', stderr);
+
+  if (frames == 0 && !titleFrame && !endProblem.any) {
+    if (!existedBefore) unlink(arguments.output.c_str());
+    complain(
+        "stopped before the first frame; nothing was recorded" +
+        std::string(existedBefore ? ", and \"" + arguments.output + "\" holds no frames." : ", so no file was left."));
+    return 1;
+  }
+  if (endProblem.any || outputFailed) {
+    complain(endProblem.any ? endProblem.message : run.outputProblem().message);
+    return 1;
+  }
+  if (!arguments.quiet) {
+    std::fprintf(stderr, "vistrel record: %s: %s recorded, %lld frames, %s.\n", arguments.output.c_str(),
+                 recordedText(recordedMs).c_str(), frames, bytesText(fileBytes(arguments.output)).c_str());
+  }
+  return 0;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,99 @@
+// The program's start with a window: the X display, the settings file
+// beside the executable or in the user's configuration folder, the main
+// window and GTK's main loop. SIGINT and SIGTERM close the window as its
+// close button does, so a recording still gets its file finished.
+#include "x11/gui/gui_program.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "recording/ini_settings_file.h"
+#include "x11/gui/main_window.h"
+#include "x11/gui/settings_location.h"
+
+// After the core's headers: Xlib's macros would break their enumerations.
+#include <gdk/gdkx.h>
+
+namespace vistrel {
+
+namespace {
+
+std::string executablePath() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return std::string();
+  return std::string(path, static_cast<std::size_t>(length));
+}
+
+const char* homeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return home;
+  const passwd* entry = getpwuid(getuid());
+  return entry != nullptr ? entry->pw_dir : nullptr;
+}
+
+void reportNoDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string where;
+  if (x11 != nullptr && *x11 != '\0') {
+    where = std::string(" \"") + x11 + "\"";
+  } else if (wayland != nullptr && *wayland != '\0') {
+    where = " (only WAYLAND_DISPLAY is set)";
+  } else {
+    where = " (DISPLAY is not set)";
+  }
+  std::fprintf(stderr,
+               "vistrel: cannot open the X display%s. Vistrel records X11 screens: run it in an X11 session, or "
+               "under XWayland, which shows only X clients.\n",
+               where.c_str());
+}
+
+gboolean onSignal(gpointer self) {
+  static_cast<MainWindow*>(self)->close();
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int runMainWindowProgram(int argc, char** argv) {
+  // X11 only: under a Wayland session with XWayland, GTK would otherwise
+  // pick Wayland, where no client may see the screen or place its windows.
+  gdk_set_allowed_backends("x11");
+  const char* x11 = std::getenv("DISPLAY");
+  if (x11 == nullptr || *x11 == '\0' || !gtk_init_check(&argc, &argv)) {
+    reportNoDisplay();
+    return 1;
+  }
+  GdkDisplay* gdkDisplay = gdk_display_get_default();
+  if (gdkDisplay == nullptr || !GDK_IS_X11_DISPLAY(gdkDisplay)) {
+    reportNoDisplay();
+    return 1;
+  }
+
+  SettingsEnvironment environment;
+  environment.executablePath = executablePath();
+  environment.xdgConfigHome = std::getenv("XDG_CONFIG_HOME");
+  environment.home = homeFolder();
+  environment.fileOpens = [](const std::string& path) { return std::ifstream(path).is_open(); };
+  const std::string settingsPath = chooseLinuxSettingsPath(environment);
+  const IniSettingsFile settings(settingsPath);
+
+  MainWindow window(settings, settingsPath, GDK_DISPLAY_XDISPLAY(gdkDisplay));
+  window.run.lastfn = settings.readText(SettingsKey::LastFile, "", RecordingRun::MaxPathBytes);
+  const SourceId interrupt(g_unix_signal_add(SIGINT, onSignal, &window));
+  const SourceId terminate(g_unix_signal_add(SIGTERM, onSignal, &window));
+  window.open();
+  gtk_main();
+  return 0;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,155 @@
+// The native main window: a GTK window whose inside is a hole (the capture
+// area) outlined by a black frame line, with the frame-rate and size boxes,
+// the status line and the buttons along the bottom. It behaves as the
+// Windows main window does; MainWindow holds the program's one recording
+// run and the state that the window's signal handlers, the recording
+// commands, the tick and the dialogs share. Native front end only;
+// user-interface thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "recording/recording_run.h"
+#include "recording/settings_store.h"
+#include "x11/gui/gtk_handles.h"
+#include "x11/gui/tick_timer.h"
+#include "x11/gui/window_layout.h"
+#include "x11/platform/frame_grabber.h"
+#include "x11/platform/hot_key.h"
+#include "x11/platform/xlib_types.h"
+
+namespace vistrel {
+
+struct CaptureSize {
+  int width = 0;
+  int height = 0;
+};
+
+// A rectangle on the root window: left, top, right, bottom (exclusive).
+using RootRect = WindowRect;
+
+class MainWindow {
+ public:
+  // settings must outlive the window; settingsPath names its file in
+  // messages. display is GDK's own connection.
+  MainWindow(const SettingsStore& settings, std::string settingsPath, Display* display);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Reads the settings, places the window and shows it; starts the tick.
+  void open();
+  // The window's close button, the session's end or a signal: a recording
+  // is stopped and its file finished first, then the settings are saved and
+  // the main loop is left.
+  void close();
+
+  const SettingsStore& settings;
+  const std::string settingsPath;
+  Display* display;
+  RecordingRun run;
+  PauseHotKey hotKey;
+  // The grab of the running recording, from its start to its end.
+  std::unique_ptr<X11FrameGrabber> grabber;
+  // The pause key is wanted for this recording but another client holds it.
+  bool hotKeyTaken = false;
+
+  GtkWidget* window = nullptr;
+  GtkWidget* overlay = nullptr;
+  GtkWidget* canvas = nullptr;  // draws the frame line; the bar's background
+  std::array<GtkWidget*, BarControlCount> controls{};
+  GtkWidget* control(BarControl which) const { return controls[static_cast<std::size_t>(which)]; }
+
+  int updatingFields = 0;  // above 0: the program is writing the boxes itself
+  bool inTick = false;     // a tick is running (a message dialog in it runs a nested loop)
+  // A close asked for while a tick or a dialog was running; done once they
+  // are over, since they still use the window.
+  bool closeRequested = false;
+  bool closed = false;
+  // The modal dialog being run, which a close request ends.
+  GtkWidget* activeDialog = nullptr;
+
+  // Moving by dragging: the pointer and the window where the press was.
+  bool dragging = false;
+  int dragPointerX = 0;
+  int dragPointerY = 0;
+  int dragWindowX = 0;
+  int dragWindowY = 0;
+
+  // The capture frame kept on the screen across a border change: while
+  // restoring, every configuration of the window by the window manager is
+  // answered by moving the window back, until it holds or the deadline.
+  RootRect savedFrameRect;
+  bool restoringFrame = false;
+  std::uint32_t restoreDeadline = 0;
+
+  // The window's size as its last configuration gave it.
+  int windowWidth = 0;
+  int windowHeight = 0;
+  // The window manager's frame around the window while decorated (left,
+  // right, top, bottom), kept for the stored rectangle.
+  int frameLeft = 0;
+  int frameRight = 0;
+  int frameTop = 0;
+  int frameBottom = 0;
+  bool placementApplied = false;
+  WindowPlacement pendingPlacement;
+  bool placementPending = false;
+
+  BarMeasures measures;
+  TickTimer tick;
+
+  MainWindowLayout layout() const;
+  // The capture frame line's rectangle on the root window, and the size of
+  // the area inside it; 318 x 238 before the window has a size.
+  RootRect captureFrameRect() const;
+  CaptureSize captureSize() const;
+  void saveFrameRect();
+  // Moves the window so that the capture frame lies on savedFrameRect.
+  void restoreFrameRect();
+  // Starts restoring after a border change.
+  void beginFrameRestore();
+
+  void refreshTitle();
+  void refreshStatus();
+  void refreshLayout();
+  // The window's shape: the whole window less the capture area.
+  void rebuildShape();
+  // The capture area and the controls as a property of the window, for
+  // scripts and the end-to-end tests (the toolkit draws every control inside
+  // the one X window, so no other client can find them otherwise).
+  void publishGeometry();
+
+  // The window's rectangle with the window manager's frame, as "wnd_r"
+  // stores it.
+  WindowPlacement placement() const;
+  // Moves and sizes the window to pendingPlacement, its frame included as
+  // far as it is known.
+  void reapplyPlacement();
+
+  void setButtonText(BarControl which, const char* text);
+  // Runs dialog modally (ticks and the hot key keep arriving) and answers
+  // its response; a close request meanwhile ends it.
+  int runDialog(GtkWidget* dialog);
+  // Shows message in a message dialog titled "Vistrel" (and on the standard
+  // error stream, for whoever started the program from a terminal).
+  void showProblem(const std::string& message, GtkMessageType type);
+  // Closes the window if that was asked for while it could not be done.
+  void closeIfRequested();
+
+ private:
+  void build();
+  void measureBar();
+};
+
+// Sets a label's or a window's text only when it differs, so that the
+// refreshes do not make it flicker.
+void setLabelTextIfChanged(GtkWidget* label, const std::string& text);
+void setWindowTitleIfChanged(GtkWidget* window, const std::string& title);
+
+}  // namespace vistrel

@@ -1,0 +1,246 @@
+// The main window's signal handling: opening with the settings and closing
+// with them, the window's configurations (size, shape, the window manager's
+// frame), moving by dragging, the frame-rate and size boxes, the buttons,
+// and the X events the recorder reads before GDK.
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "recording/box_reading.h"
+#include "x11/gui/main_window.h"
+#include "x11/gui/recording_commands.h"
+
+// After the core's headers: Xlib's macros would break their enumerations.
+#include <gdk/gdkx.h>
+
+namespace vistrel {
+
+namespace {
+
+constexpr int CaptureTickMs = 30;
+
+MainWindow& of(gpointer self) { return *static_cast<MainWindow*>(self); }
+
+std::string entryText(GtkWidget* box) { return gtk_entry_get_text(GTK_ENTRY(box)); }
+
+// Held to the range of int: typed sizes are not bounded.
+int clampedSum(long long a, long long b, long long c) {
+  return static_cast<int>(
+      std::clamp<long long>(a + b - c, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+bool decorated(const MainWindow& window) { return gtk_window_get_decorated(GTK_WINDOW(window.window)) != FALSE; }
+
+// The window manager's frame around the window, while it has one and the
+// window is stopped (during a recording there is none to measure).
+void measureFrame(MainWindow& window) {
+  GdkWindow* surface = gtk_widget_get_window(window.window);
+  if (surface == nullptr || !decorated(window) || window.run.state != RecorderState::Stopped) return;
+  GdkRectangle frame = {};
+  gdk_window_get_frame_extents(surface, &frame);
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(surface, &x, &y);
+  const int left = x - frame.x;
+  const int top = y - frame.y;
+  const int right = frame.x + frame.width - (x + window.windowWidth);
+  const int bottom = frame.y + frame.height - (y + window.windowHeight);
+  if (left < 0 || top < 0 || right < 0 || bottom < 0) return;
+  window.frameLeft = left;
+  window.frameTop = top;
+  window.frameRight = right;
+  window.frameBottom = bottom;
+}
+
+gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+  MainWindow& window = of(self);
+  if (event->width != window.windowWidth || event->height != window.windowHeight) {
+    window.windowWidth = event->width;
+    window.windowHeight = event->height;
+    window.rebuildShape();
+    gtk_widget_queue_draw(window.canvas);
+  }
+  measureFrame(window);
+  if (window.restoringFrame) window.restoreFrameRect();
+  window.refreshLayout();
+  return FALSE;
+}
+
+gboolean onMapped(GtkWidget*, GdkEvent*, gpointer self) {
+  MainWindow& window = of(self);
+  measureFrame(window);
+  window.rebuildShape();
+  if (window.placementPending) {
+    // Now that the frame is known the stored rectangle can be met exactly.
+    window.placementPending = false;
+    if (window.frameLeft + window.frameRight + window.frameTop + window.frameBottom > 0) window.reapplyPlacement();
+  }
+  window.refreshLayout();
+  return FALSE;
+}
+
+gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self) {
+  of(self).close();
+  return TRUE;
+}
+
+// Dragging: a press of the left button on the window's own surface (the
+// bar, the frame line, a label: buttons and boxes take their own presses)
+// moves the window with the pointer until the button is released, in
+// every state; during a recording that pans the captured area.
+gboolean onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {
+  MainWindow& window = of(self);
+  if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
+  window.dragging = true;
+  window.restoringFrame = false;
+  window.dragPointerX = static_cast<int>(event->x_root);
+  window.dragPointerY = static_cast<int>(event->y_root);
+  gtk_window_get_position(GTK_WINDOW(window.window), &window.dragWindowX, &window.dragWindowY);
+  return TRUE;
+}
+
+gboolean onMotion(GtkWidget*, GdkEventMotion* event, gpointer self) {
+  MainWindow& window = of(self);
+  if (!window.dragging) return FALSE;
+  // From where the press was, not from the last step: the window manager
+  // moves the window some time after it is asked to, and steps taken from
+  // a position not yet reached would lose the difference.
+  const int x = window.dragWindowX + static_cast<int>(event->x_root) - window.dragPointerX;
+  const int y = window.dragWindowY + static_cast<int>(event->y_root) - window.dragPointerY;
+  gtk_window_move(GTK_WINDOW(window.window), x, y);
+  return TRUE;
+}
+
+gboolean onButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self) {
+  if (event->button == 1) of(self).dragging = false;
+  return FALSE;
+}
+
+// The number boxes take digits only.
+void onNumberBoxInsert(GtkEditable* box, const gchar* text, gint length, gint*, gpointer) {
+  const std::string inserted = length < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(length));
+  if (std::all_of(inserted.begin(), inserted.end(), [](char c) { return c >= '0' && c <= '9'; })) return;
+  g_signal_stop_emission_by_name(box, "insert-text");
+}
+
+void onFrameRateBox(GtkEditable*, gpointer self) {
+  MainWindow& window = of(self);
+  if (window.updatingFields > 0) return;
+  frameRateFromBox(entryText(window.control(BarControl::MaxFpsBox)), &window.run.maxfps);
+}
+
+void onSizeBox(GtkEditable*, gpointer self) {
+  MainWindow& window = of(self);
+  if (window.run.state != RecorderState::Stopped || window.updatingFields > 0) return;
+  const CaptureSize now = window.captureSize();
+  const int width =
+      captureDimensionFromBox(entryText(window.control(BarControl::WidthBox)), MinimumTypedWidth, now.width);
+  const int height =
+      captureDimensionFromBox(entryText(window.control(BarControl::HeightBox)), MinimumTypedHeight, now.height);
+  if (width == now.width && height == now.height) return;
+  // The configuration that follows writes the size the window took back
+  // into the boxes.
+  constexpr int LargestWindowSide = 32767;
+  gtk_window_resize(
+      GTK_WINDOW(window.window),
+      std::clamp(clampedSum(window.windowWidth, width, now.width), MinimumWindowWidth, LargestWindowSide),
+      std::clamp(clampedSum(window.windowHeight, height, now.height), MinimumWindowHeight, LargestWindowSide));
+}
+
+void onRecord(GtkButton*, gpointer self) {
+  MainWindow& window = of(self);
+  pressRecordButton(window);
+  window.closeIfRequested();
+}
+
+void onStop(GtkButton*, gpointer self) {
+  MainWindow& window = of(self);
+  stopRecording(window);
+  window.closeIfRequested();
+}
+
+void onInsert(GtkButton*, gpointer self) {
+  MainWindow& window = of(self);
+  insertTextFrames(window);
+  window.closeIfRequested();
+}
+
+GdkFilterReturn filterXEvent(GdkXEvent* native, GdkEvent*, gpointer self) {
+  MainWindow& window = of(self);
+  if (window.closed) return GDK_FILTER_CONTINUE;
+  return handleRecorderEvent(window, *static_cast<XEvent*>(native)) ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
+}
+
+}  // namespace
+
+void MainWindow::open() {
+  g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), this);
+  g_signal_connect(window, "map-event", G_CALLBACK(onMapped), this);
+  g_signal_connect(window, "delete-event", G_CALLBACK(onDelete), this);
+  gtk_widget_add_events(window,
+                        GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK | GDK_STRUCTURE_MASK);
+  g_signal_connect(window, "button-press-event", G_CALLBACK(onButtonPress), this);
+  g_signal_connect(window, "motion-notify-event", G_CALLBACK(onMotion), this);
+  g_signal_connect(window, "button-release-event", G_CALLBACK(onButtonRelease), this);
+  for (BarControl box : {BarControl::MaxFpsBox, BarControl::WidthBox, BarControl::HeightBox}) {
+    g_signal_connect(control(box), "insert-text", G_CALLBACK(onNumberBoxInsert), this);
+  }
+  g_signal_connect(control(BarControl::MaxFpsBox), "changed", G_CALLBACK(onFrameRateBox), this);
+  g_signal_connect(control(BarControl::WidthBox), "changed", G_CALLBACK(onSizeBox), this);
+  g_signal_connect(control(BarControl::HeightBox), "changed", G_CALLBACK(onSizeBox), this);
+  g_signal_connect(control(BarControl::Record), "clicked", G_CALLBACK(onRecord), this);
+  g_signal_connect(control(BarControl::Stop), "clicked", G_CALLBACK(onStop), this);
+  g_signal_connect(control(BarControl::Insert), "clicked", G_CALLBACK(onInsert), this);
+  gdk_window_add_filter(nullptr, filterXEvent, this);
+
+  ++updatingFields;
+  run.options.gifloopcnt = settings.readInt(SettingsKey::GifLoopCount, run.options.gifloopcnt);
+  run.maxfps = settings.readInt(SettingsKey::MaxFps, run.maxfps);
+  gtk_entry_set_text(GTK_ENTRY(control(BarControl::MaxFpsBox)),
+                     std::to_string(static_cast<unsigned>(run.maxfps)).c_str());
+  --updatingFields;
+
+  endRecording(*this);
+  refreshTitle();
+  refreshStatus();
+  tick.start(CaptureTickMs, [this] { captureTick(*this); });
+
+  const std::string stored = settings.readText(SettingsKey::WindowRect, "", MaxWindowRectBytes);
+  if (parseWindowPlacement(stored, &pendingPlacement)) {
+    placementPending = true;
+    reapplyPlacement();
+  }
+  readRecordOptions(settings, run.options);
+  gtk_widget_show(window);
+  refreshLayout();
+}
+
+void MainWindow::close() {
+  if (closed) return;
+  if (inTick || activeDialog != nullptr) {
+    // The tick or the dialog still uses the window: end the dialog, and
+    // close once it has returned.
+    closeRequested = true;
+    if (activeDialog != nullptr) gtk_dialog_response(GTK_DIALOG(activeDialog), GTK_RESPONSE_DELETE_EVENT);
+    return;
+  }
+  closed = true;
+  // Stopping finishes the file first; it may tell of a problem.
+  if (run.state != RecorderState::Stopped) stopRecording(*this);
+  endRecording(*this);
+  if (!saveSettings(settings, placement(), run))
+    showProblem(settingsNotSavedProblem(settingsPath), GTK_MESSAGE_WARNING);
+  tick.stop();
+  gdk_window_remove_filter(nullptr, filterXEvent, this);
+  gtk_widget_hide(window);
+  gtk_main_quit();
+}
+
+void MainWindow::closeIfRequested() {
+  if (closeRequested && !inTick && activeDialog == nullptr) {
+    closeRequested = false;
+    close();
+  }
+}
+
+}  // namespace vistrel

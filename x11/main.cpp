@@ -1,0 +1,25 @@
+// The native program's entry: "vistrel record ..." records from the command
+// line, "vistrel --help" tells how; with no arguments the window starts.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "x11/cli/help_text.h"
+#include "x11/cli/record_command.h"
+#include "x11/gui/gui_program.h"
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "record") == 0) {
+    return vistrel::runRecordCommand(std::vector<std::string>(argv + 2, argv + argc));
+  }
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(vistrel::HelpText, stdout);
+    return 0;
+  }
+  if (argc >= 2) {
+    std::fprintf(stderr, "vistrel: unknown command \"%s\". See vistrel --help.\n", argv[1]);
+    return 2;
+  }
+  return vistrel::runMainWindowProgram(argc, argv);
+}
