@@ -358,7 +358,10 @@ def main():
 
     wide = {}
     for code, rows in read_embedded_bitmaps(wide_path, CELL).items():
-        if is_wide(code) and code not in narrow and any(any(row) for row in rows):
+        # A blank glyph stands for a missing one, but for a space (the
+        # ideographic space is meant to be blank).
+        blank = not any(any(row) for row in rows)
+        if is_wide(code) and code not in narrow and (not blank or unicodedata.category(chr(code)) == "Zs"):
             # Eight columns, bit 7 leftmost; the font draws them in the middle
             # of the two cells.
             wide[code] = [sum(bit << (7 - c) for c, bit in enumerate(row)) for row in rows]

@@ -427,6 +427,13 @@ TEST(FindGlyph, WidthsAndWhatHasNoGlyph) {
       EXPECT_FALSE(isBlank(glyph)) << std::hex << c.codePoint;
     }
   }
+  // Spaces are blank, the wide ideographic one too.
+  for (char32_t space : {char32_t{' '}, char32_t{0x00A0}, char32_t{0x3000}}) {
+    const Glyph glyph = findGlyph(space);
+    EXPECT_TRUE(isBlank(glyph)) << std::hex << space;
+    EXPECT_FALSE(glyph.missing) << std::hex << space;
+    EXPECT_EQ(glyph.width, space == 0x3000 ? WideGlyphWidth : GlyphWidth) << std::hex << space;
+  }
 }
 
 TEST(FindGlyph, KeepsTheProgramsOwnGlyphsForItsCodes) {
