@@ -6,7 +6,6 @@
 #include "raster/font.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "raster/blend_arithmetic.h"
 #include "raster/glyph_tables.h"
@@ -51,8 +50,8 @@ Glyph narrowGlyph(const std::uint8_t* rows) { return glyphFromRows(rows, GlyphWi
 
 Glyph boxGlyph(int width) {
   Glyph glyph{width, true, {}};
-  std::copy(std::begin(width == WideGlyphWidth ? WideBox : NarrowBox),
-            std::end(width == WideGlyphWidth ? WideBox : NarrowBox), glyph.rows);
+  const std::uint16_t* box = width == WideGlyphWidth ? WideBox : NarrowBox;
+  std::copy(box, box + GlyphHeight, glyph.rows);
   return glyph;
 }
 

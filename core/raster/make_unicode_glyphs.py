@@ -275,10 +275,10 @@ def fitted_distance(small, large, row_map):
 
 
 def drawable(code):
+    """Whether a narrow glyph is taken for code. Right-to-left scripts would
+    read backwards without reordering, so they are left to the box; so is
+    U+FFFD, which stands for bytes that are no UTF-8."""
     character = chr(code)
-    # Right-to-left scripts would read backwards without reordering, so they
-    # are left to the box.
-    # U+FFFD stands for bytes that are no UTF-8; it gets the box too.
     return (code >= 0x80 and code != 0xFFFD and unicodedata.category(character) != "Cc" and not is_wide(code)
             and not is_zero_width(code) and unicodedata.bidirectional(character) not in ("R", "AL"))
 
@@ -289,9 +289,10 @@ def narrow_glyphs(reference_path, paths):
     and Latin letters with a cedilla or an acute are other letters, and some
     fonts lend a character a look-alike's glyph), so each character takes,
     among the 8 x 8 fonts that have it, the glyph closest to the same
-    character in the 16-pixel reference font. Greek is drawn from
-    the reference, its rows reduced as fitted on ASCII; so is a character
-    none of the 8 x 8 fonts has near its reference shape."""
+    character in the 16-pixel reference font. Greek is drawn from the
+    reference, its rows reduced as fitted on ASCII; so is a character none
+    of the 8 x 8 fonts has near its reference shape, where the reduction
+    drops none of its pixels (else it is left to the box)."""
     reference = read_psf(reference_path, 16)
     fonts = [read_psf(path, CELL) for path in paths]
     row_map = fit_row_map(fonts[0], reference)
@@ -310,7 +311,7 @@ def narrow_glyphs(reference_path, paths):
             continue
         if code not in reference:
             # No reference to check against: the first font's shape.
-            glyphs.update({code: font[code] for font in reversed(fonts) if code in font})
+            glyphs[code] = next(font[code] for font in fonts if code in font)
             continue
         # A font may lend a character the glyph of a look-alike (the plain
         # letter for an accented one, C for the copyright sign), or give one
@@ -357,7 +358,10 @@ def main():
 
     wide = {}
     for code, rows in read_embedded_bitmaps(wide_path, CELL).items():
-        if is_wide(code) and code not in narrow and any(any(row) for row in rows):
+        # A blank glyph stands for a missing one, but for a space (the
+        # ideographic space is meant to be blank).
+        blank = not any(any(row) for row in rows)
+        if is_wide(code) and code not in narrow and (not blank or unicodedata.category(chr(code)) == "Zs"):
             # Eight columns, bit 7 leftmost; the font draws them in the middle
             # of the two cells.
             wide[code] = [sum(bit << (7 - c) for c, bit in enumerate(row)) for row in rows]

@@ -70,7 +70,9 @@ std::unique_ptr<MemoryBitmap> codeTable(char32_t first, char32_t last, int perRo
 
 // Lines of text in each script, each at most 40 cells.
 const char* const ScriptSamples[] = {
-    "Latin: caf\xC3\xA9 na\xC3\xAFve \xC3\x86r\xC3\xB8sk\xC3\xB8" "bing \xC5\x81\xC3\xB3" "d\xC5\xBA "
+    "Latin: caf\xC3\xA9 na\xC3\xAFve \xC3\x86r\xC3\xB8sk\xC3\xB8"
+    "bing \xC5\x81\xC3\xB3"
+    "d\xC5\xBA "
     "\xC5\x92uvre",
     "\xC3\x80\xC3\x89\xC3\x8E\xC3\x95\xC3\x9C \xC3\xA0\xC3\xA9\xC3\xAE\xC3\xB5\xC3\xBC "
     "\xC5\xA0\xC5\xBE\xC4\x8D \xC4\xB0\xC4\xB1\xC4\x9F \xC3\x9F \xE2\x82\xAC \xC2\xA9",
@@ -172,8 +174,8 @@ int main(int argc, char** argv) {
       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD1\x81\xD1\x8A\xD1\x91\xD0\xBC\xD0\xBA\xD0\xB0\n"
       "\xE5\xBD\x95\xE5\xB1\x8F \xF0\x9F\x8E\xAC caf\xC3\xA9\n"
       "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 \xE7\x94\xBB\xE9\x9D\xA2";
-  composeTextFrame(frame, wideTitle, TextFrameBackground::Plain, FrameWidth, FrameHeight, 1.0f,
-                   TextFrameFont::Normal, nullptr);
+  composeTextFrame(frame, wideTitle, TextFrameBackground::Plain, FrameWidth, FrameHeight, 1.0f, TextFrameFont::Normal,
+                   nullptr);
   blit(&sheet, &frame, Margin, y, 0, 0, FrameWidth, FrameHeight, 1.0f, Copy);
   composeTextFrame(frame, wideTitle, TextFrameBackground::Plain, FrameWidth, FrameHeight, 1.0f, TextFrameFont::Big,
                    nullptr);

@@ -83,13 +83,27 @@ TEST(MeasureText, KnownSizes) {
     const char* text;
     int width, height;
   } cases[] = {
-      {"0:05", 32, 8}, {"a\tb", 56, 8},  {"x\r\ny", 8, 16},    {"", 0, 0},          {"\n\n\r", 0, 0},
-      {"ab\n", 16, 8}, {"\nab", 16, 16}, {"abc\nd\n", 24, 16}, {"\r\r", 0, 0},
+      {"0:05", 32, 8},
+      {"a\tb", 56, 8},
+      {"x\r\ny", 8, 16},
+      {"", 0, 0},
+      {"\n\n\r", 0, 0},
+      {"ab\n", 16, 8},
+      {"\nab", 16, 16},
+      {"abc\nd\n", 24, 16},
+      {"\r\r", 0, 0},
       // A character takes its glyph's width, whatever its bytes: e acute,
       // two kanji, the emoji (a wide box), e with a combining acute (the
-      // mark takes no cell), a lone continuation byte (a box).
-      {"caf\xC3\xA9", 32, 8}, {"\xE5\xBD\x95\xE5\xB1\x8F", 32, 8}, {"\xF0\x9F\x8E\xAC", 16, 8},
-      {"e\xCC\x81", 8, 8}, {"\x80", 8, 8}, {"\xE2\x80\x8D\n", 0, 8}, {"x\n\xE5\xB1\x8F\tz", 64, 16},
+      // mark takes no cell), a lone continuation byte (a box), a line of
+      // only a zero-width joiner (no width, but a line), a tab after a
+      // kanji.
+      {"caf\xC3\xA9", 32, 8},
+      {"\xE5\xBD\x95\xE5\xB1\x8F", 32, 8},
+      {"\xF0\x9F\x8E\xAC", 16, 8},
+      {"e\xCC\x81", 8, 8},
+      {"\x80", 8, 8},
+      {"\xE2\x80\x8D\n", 0, 8},
+      {"x\n\xE5\xB1\x8F\tz", 64, 16},
   };
   for (const auto& c : cases) {
     int width = -1, height = -1;
@@ -374,18 +388,36 @@ TEST(FindGlyph, WidthsAndWhatHasNoGlyph) {
     int width;
     bool missing;
   } cases[] = {
-      {'A', 8, false},      {0xE9, 8, false},     {0x0451, 8, false},  {0x041F, 8, false},  {0x03A9, 8, false},
-      {0x03AD, 8, false},   {0x0161, 8, false},   {0x20AC, 8, false},  {0x5C4F, 16, false}, {0x3042, 16, false},
-      {0x30AB, 16, false},  {0xFF21, 16, false},  {0x65E5, 16, false},
+      {'A', 8, false},
+      {0xE9, 8, false},
+      {0x0451, 8, false},
+      {0x041F, 8, false},
+      {0x03A9, 8, false},
+      {0x03AD, 8, false},
+      {0x0161, 8, false},
+      {0x20AC, 8, false},
+      {0x5C4F, 16, false},
+      {0x3042, 16, false},
+      {0x30AB, 16, false},
+      {0xFF21, 16, false},
+      {0x65E5, 16, false},
       // Wide characters no font has: a box of two cells.
-      {0x1F3AC, 16, true},  {0xD55C, 16, true},
+      {0x1F3AC, 16, true},
+      {0xD55C, 16, true},
       // Combining marks and format characters (ZWJ, variation selector 16,
       // byte order mark) take no cell.
-      {0x0301, 0, false},   {0x200D, 0, false},   {0xFE0F, 0, false},  {0xFEFF, 0, false},
+      {0x0301, 0, false},
+      {0x200D, 0, false},
+      {0xFE0F, 0, false},
+      {0xFEFF, 0, false},
       // Narrow characters no font has; C1 controls; what stands for bytes
       // that are no UTF-8; right-to-left letters, which would need
       // reordering.
-      {0xE000, 8, true},    {0x0085, 8, true},    {Bad, 8, true},      {0x05D0, 8, true},   {0x0378, 8, true},
+      {0xE000, 8, true},
+      {0x0085, 8, true},
+      {Bad, 8, true},
+      {0x05D0, 8, true},
+      {0x0378, 8, true},
   };
   for (const auto& c : cases) {
     const Glyph glyph = findGlyph(c.codePoint);
@@ -394,6 +426,13 @@ TEST(FindGlyph, WidthsAndWhatHasNoGlyph) {
     if (c.width > 0) {
       EXPECT_FALSE(isBlank(glyph)) << std::hex << c.codePoint;
     }
+  }
+  // Spaces are blank, the wide ideographic one too.
+  for (char32_t space : {char32_t{' '}, char32_t{0x00A0}, char32_t{0x3000}}) {
+    const Glyph glyph = findGlyph(space);
+    EXPECT_TRUE(isBlank(glyph)) << std::hex << space;
+    EXPECT_FALSE(glyph.missing) << std::hex << space;
+    EXPECT_EQ(glyph.width, space == 0x3000 ? WideGlyphWidth : GlyphWidth) << std::hex << space;
   }
 }
 
@@ -466,11 +505,8 @@ TEST(DrawText, WideGlyphsAndBoxesClipAtTheEdges) {
     int x, y;
     char32_t codePoint;
   } cases[] = {
-      {"\xE5\xB1\x8F", -12, 0, screen},
-      {"\xE5\xB1\x8F", 2, -5, screen},
-      {"\xE5\xB1\x8F", 6, 3, screen},
-      {"\xF0\x9F\x8E\xAC", -3, 4, 0x1F3AC},
-      {"\xEE\x80\x80", 17, 0, 0xE000},
+      {"\xE5\xB1\x8F", -12, 0, screen},     {"\xE5\xB1\x8F", 2, -5, screen}, {"\xE5\xB1\x8F", 6, 3, screen},
+      {"\xF0\x9F\x8E\xAC", -3, 4, 0x1F3AC}, {"\xEE\x80\x80", 17, 0, 0xE000},
   };
   for (const auto& c : cases) {
     MemoryBitmap parent(40, 40, 4);
