@@ -27,6 +27,15 @@ EditedFrameSource::EditedFrameSource(std::unique_ptr<FrameSource> source, const 
   outputWidth = options.hasCrop ? options.crop.width : input->width();
   outputHeight = options.hasCrop ? options.crop.height : input->height();
   for (auto& bitmap : held) bitmap = std::make_unique<MemoryBitmap>(input->width(), input->height(), 4);
+  if (options.hasCrop) input->limitTo({options.crop.x, options.crop.y, options.crop.width, options.crop.height});
+}
+
+bool EditedFrameSource::nextIsPassedOver() const {
+  // A frame is on show at --from only if the frame after it comes later.
+  int own = 0;
+  int after = 0;
+  return options.hasFrom && options.fromMs > 0 && input->peekElapsed(0, own) && input->peekElapsed(1, after) &&
+         editor.inputTimeMs() + own + after <= options.fromMs;
 }
 
 void EditedFrameSource::readAhead() {
@@ -40,7 +49,8 @@ void EditedFrameSource::readAhead() {
       break;
     }
     int elapsedMs = 0;
-    const FrameRead read = input->next(*held[framesRead % HeldFrames], elapsedMs);
+    PixelBitmap& slot = *held[framesRead % HeldFrames];
+    const FrameRead read = nextIsPassedOver() ? input->skip(slot, elapsedMs) : input->next(slot, elapsedMs);
     if (read != FrameRead::Frame) {
       inputOver = true;
       inputStop = read;

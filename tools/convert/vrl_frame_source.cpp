@@ -57,8 +57,8 @@ VrlFrameSource::VrlFrameSource(std::unique_ptr<CaptureStreamReader> openReader, 
       frameHeight(reader->group().height),
       headerDurationMs(durationMs) {}
 
-FrameRead VrlFrameSource::next(PixelBitmap& frame, int& elapsedMs) {
-  const StoredPixel* pixels = reader->nextFrame();
+FrameRead VrlFrameSource::advance(int& elapsedMs, const StoredPixel*& pixels) {
+  pixels = reader->nextFrame();
   while (pixels == nullptr) {
     if (!reader->nextGroup()) {
       switch (reader->stop()) {
@@ -76,8 +76,43 @@ FrameRead VrlFrameSource::next(PixelBitmap& frame, int& elapsedMs) {
   const std::int32_t delay = reader->group().delays[static_cast<std::size_t>(frameInGroup++)];
   elapsedMs = delay < 0 ? 0 : delay;
   lastDelayMs = elapsedMs;
-  expandStoredFrame(pixels, frameWidth, frameHeight, frame);
   return FrameRead::Frame;
+}
+
+FrameRead VrlFrameSource::next(PixelBitmap& frame, int& elapsedMs) {
+  const StoredPixel* pixels = nullptr;
+  const FrameRead read = advance(elapsedMs, pixels);
+  if (read != FrameRead::Frame) return read;
+  if (!limited) {
+    expandStoredFrame(pixels, frameWidth, frameHeight, frame);
+    return FrameRead::Frame;
+  }
+  for (int y = region.y; y < region.y + region.height; ++y) {
+    const StoredPixel* source = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(frameWidth);
+    Pixel* row = rowAddress(frame, y);
+    for (int x = region.x; x < region.x + region.width; ++x) row[x] = fromStoredPixel(source[x]);
+  }
+  return FrameRead::Frame;
+}
+
+FrameRead VrlFrameSource::skip(PixelBitmap&, int& elapsedMs) {
+  const StoredPixel* pixels = nullptr;
+  return advance(elapsedMs, pixels);
+}
+
+bool VrlFrameSource::peekElapsed(int ahead, int& elapsedMs) const {
+  const std::vector<std::int32_t>& delays = reader->group().delays;
+  const std::size_t index = static_cast<std::size_t>(frameInGroup) + static_cast<std::size_t>(ahead);
+  if (ahead < 0 || index >= delays.size()) return false;
+  elapsedMs = delays[index] < 0 ? 0 : delays[index];
+  return true;
+}
+
+void VrlFrameSource::limitTo(const FrameRegion& wanted) {
+  limited = wanted.x >= 0 && wanted.y >= 0 && wanted.width >= 1 && wanted.height >= 1 &&
+            static_cast<long long>(wanted.x) + wanted.width <= frameWidth &&
+            static_cast<long long>(wanted.y) + wanted.height <= frameHeight;
+  region = wanted;
 }
 
 }  // namespace vistrel::convert

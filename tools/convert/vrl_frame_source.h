@@ -24,6 +24,13 @@ class VrlFrameSource final : public FrameSource {
   // A damaged file gives every frame of its complete groups, then Truncated
   // (cut short) or Failed (corrupt); stopMessage says where and why.
   FrameRead next(PixelBitmap& frame, int& elapsedMs) override;
+  // The frame is rebuilt from its tiles, which the frames after it need,
+  // but not widened into the bitmap.
+  FrameRead skip(PixelBitmap& frame, int& elapsedMs) override;
+  // Known for the frames left in the group being read.
+  bool peekElapsed(int ahead, int& elapsedMs) const override;
+  // Only the region's pixels are widened.
+  void limitTo(const FrameRegion& region) override;
   // The stream does not record how long the last frame stays; it is shown as
   // long as the time before it.
   int lastFrameMs() const override { return lastDelayMs; }
@@ -35,12 +42,16 @@ class VrlFrameSource final : public FrameSource {
   VrlFrameSource(std::unique_ptr<CaptureStreamReader> reader, long long durationMs);
 
  private:
+  FrameRead advance(int& elapsedMs, const StoredPixel*& pixels);
+
   std::unique_ptr<CaptureStreamReader> reader;
   int frameInGroup = 0;
   int frameWidth = 0;
   int frameHeight = 0;
   int lastDelayMs = 0;
   long long headerDurationMs = -1;
+  bool limited = false;
+  FrameRegion region;
 };
 
 }  // namespace vistrel::convert
