@@ -48,6 +48,17 @@ void EditedFrameSource::readAhead() {
       editor.finish(input->lastFrameMs(), false, decided);
       break;
     }
+    if (options.hasFrom && options.fromMs > 0) {
+      // Whole stretches before --from count as one frame, which the frame
+      // after them replaces as the one on show there.
+      long long skipped = 0;
+      const long long skippedMs = input->skipAhead(editor.inputTimeMs(), options.fromMs, skipped);
+      if (skipped > 0) {
+        editor.add(framesRead, skippedMs, decided);
+        framesRead += skipped;
+        continue;
+      }
+    }
     int elapsedMs = 0;
     PixelBitmap& slot = *held[framesRead % HeldFrames];
     const FrameRead read = nextIsPassedOver() ? input->skip(slot, elapsedMs) : input->next(slot, elapsedMs);

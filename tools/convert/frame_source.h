@@ -39,6 +39,14 @@ class FrameSource {
   // The elapsed time next would give ahead frames from now (0: the very next
   // frame), when the input knows it without reading; false when it does not.
   virtual bool peekElapsed(int /*ahead*/, int& /*elapsedMs*/) const { return false; }
+  // Passes over, unread, frames that each have a frame after them appearing
+  // at untilMs or sooner (the next frame appears its delay after nowMs), as
+  // far as the input can do so cheaply. Answers the time they took, and
+  // their number in frames (0 when none were passed over).
+  virtual long long skipAhead(long long /*nowMs*/, long long /*untilMs*/, long long& frames) {
+    frames = 0;
+    return 0;
+  }
   // From now on only region of each frame is wanted; the pixels outside it
   // may be left as they were. region lies inside the frame.
   virtual void limitTo(const FrameRegion& /*region*/) {}

@@ -16,12 +16,13 @@ std::uint32_t wordAt(const unsigned char* bytes) {
 }
 
 // Walks the group headers alone, skipping every payload, so that cut times
-// can be checked before anything is converted at the cost of one small read
-// per group.
-long long durationInHeaders(const std::string& path) {
+// can be checked before anything is converted, at the cost of one small
+// read per group; stops at the first group the file does not hold whole or
+// whose header is not one.
+std::vector<VrlFrameSource::GroupTiming> timingsInHeaders(const std::string& path) {
+  std::vector<VrlFrameSource::GroupTiming> timings;
   auto source = openFileSource(path);
-  if (!source) return -1;
-  long long total = 0;
+  if (!source) return timings;
   std::uint64_t offset = 0;
   unsigned char fixed[GroupHeaderFixedBytes];
   std::vector<unsigned char> delays;
@@ -31,13 +32,18 @@ long long durationInHeaders(const std::string& path) {
     delays.resize(4 * static_cast<std::size_t>(frames));
     const std::uint64_t end = offset + sizeof fixed + delays.size() + wordAt(fixed + 28);
     if (end > source->size() || !source->read(offset + sizeof fixed, delays.data(), delays.size())) break;
+    VrlFrameSource::GroupTiming timing;
+    timing.frames = static_cast<int>(frames);
     for (std::uint32_t f = 0; f < frames; ++f) {
       const auto delay = static_cast<std::int32_t>(wordAt(delays.data() + 4 * f));
-      if (delay > 0) total += delay;
+      const long long ms = delay > 0 ? delay : 0;
+      if (f == 0) timing.firstMs = ms;
+      timing.totalMs += ms;
     }
+    timings.push_back(timing);
     offset = end;
   }
-  return total;
+  return timings;
 }
 
 }  // namespace
@@ -48,14 +54,17 @@ std::unique_ptr<VrlFrameSource> VrlFrameSource::open(const std::string& path, st
     problem = reader->stop() == ReadStop::End ? "the stream holds no frame" : reader->stopMessage();
     return nullptr;
   }
-  return std::make_unique<VrlFrameSource>(std::move(reader), durationInHeaders(path));
+  return std::make_unique<VrlFrameSource>(std::move(reader), timingsInHeaders(path));
 }
 
-VrlFrameSource::VrlFrameSource(std::unique_ptr<CaptureStreamReader> openReader, long long durationMs)
+VrlFrameSource::VrlFrameSource(std::unique_ptr<CaptureStreamReader> openReader, std::vector<GroupTiming> timings)
     : reader(std::move(openReader)),
       frameWidth(reader->group().width),
       frameHeight(reader->group().height),
-      headerDurationMs(durationMs) {}
+      groupTimings(std::move(timings)) {
+  headerDurationMs = 0;
+  for (const GroupTiming& timing : groupTimings) headerDurationMs += timing.totalMs;
+}
 
 FrameRead VrlFrameSource::advance(int& elapsedMs, const StoredPixel*& pixels) {
   pixels = reader->nextFrame();
@@ -106,6 +115,24 @@ bool VrlFrameSource::peekElapsed(int ahead, int& elapsedMs) const {
   if (ahead < 0 || index >= delays.size()) return false;
   elapsedMs = delays[index] < 0 ? 0 : delays[index];
   return true;
+}
+
+long long VrlFrameSource::skipAhead(long long nowMs, long long untilMs, long long& frames) {
+  frames = 0;
+  long long skippedMs = 0;
+  if (frameInGroup < reader->group().frameCount) return 0;
+  // A group can go unread when the first frame of the group after it
+  // appears at untilMs or sooner: none of its frames is on show then.
+  for (std::size_t next = static_cast<std::size_t>(reader->group().index) + 1; next + 1 < groupTimings.size();
+       ++next) {
+    const GroupTiming& timing = groupTimings[next];
+    if (nowMs + skippedMs + timing.totalMs + groupTimings[next + 1].firstMs > untilMs) break;
+    if (!reader->skipGroup()) break;
+    skippedMs += timing.totalMs;
+    frames += timing.frames;
+    frameInGroup = timing.frames;
+  }
+  return skippedMs;
 }
 
 void VrlFrameSource::limitTo(const FrameRegion& wanted) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "capture_stream/capture_stream_reader.h"
 #include "tools/convert/frame_source.h"
@@ -12,6 +13,14 @@ namespace vistrel::convert {
 
 class VrlFrameSource final : public FrameSource {
  public:
+  // What a group header says of its frames' times (negative delays count as
+  // none).
+  struct GroupTiming {
+    int frames = 0;
+    long long firstMs = 0;
+    long long totalMs = 0;
+  };
+
   // Reads the first group of the .vrl at path (UTF-8) to learn the frame
   // size. Null, with the reason in problem, when the file cannot be opened,
   // holds no complete group or has frames larger than a bitmap can be;
@@ -39,7 +48,9 @@ class VrlFrameSource final : public FrameSource {
   // The sum of the delays in the group headers, up to the first group the
   // file does not hold whole or whose header is not one.
   long long durationMs() const override { return headerDurationMs; }
-  VrlFrameSource(std::unique_ptr<CaptureStreamReader> reader, long long durationMs);
+  // Passes over whole groups, unread, between two groups.
+  long long skipAhead(long long nowMs, long long untilMs, long long& frames) override;
+  VrlFrameSource(std::unique_ptr<CaptureStreamReader> reader, std::vector<GroupTiming> timings);
 
  private:
   FrameRead advance(int& elapsedMs, const StoredPixel*& pixels);
@@ -49,6 +60,7 @@ class VrlFrameSource final : public FrameSource {
   int frameWidth = 0;
   int frameHeight = 0;
   int lastDelayMs = 0;
+  std::vector<GroupTiming> groupTimings;  // from the headers, read at opening
   long long headerDurationMs = -1;
   bool limited = false;
   FrameRegion region;
