@@ -5,7 +5,8 @@
 # with. The edited conversion also reads and rebuilds the frames it leaves
 # out, which should cost little beside encoding the ones it keeps; a line
 # whose edited conversion takes more than 1.25 times the CPU of the kept one
-# is marked.
+# is marked. Cropping still inflates every tile of the stream, as each group
+# is one zlib stream.
 #   bench/convert/editing_cost.sh BUILD_DIR [SCENE...]   (typing, scrolling, noise, static)
 set -euo pipefail
 
@@ -23,10 +24,15 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# CPU seconds (user + system) of one run of the converter.
+# CPU seconds (user + system) of the converter, the least of three runs, as
+# other work on the machine only ever adds to it.
 cpu() {
-  /usr/bin/time -f "%U %S" -o "$work/time" "$convert" "$@" >/dev/null
-  awk '{ printf "%.2f", $1 + $2 }' "$work/time"
+  local best=""
+  for _ in 1 2 3; do
+    /usr/bin/time -f "%U %S" -o "$work/time" "$convert" "$@" >/dev/null
+    best=$(awk -v best="$best" '{ t = $1 + $2; if (best == "" || t < best) best = t; printf "%.2f", best }' "$work/time")
+  done
+  echo "$best"
 }
 
 size=640x480
