@@ -4,7 +4,6 @@
 #include "tools/convert/vrl_frame_source.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace vistrel::convert {
 
@@ -15,35 +14,39 @@ std::uint32_t wordAt(const unsigned char* bytes) {
          static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-// Walks the group headers alone, skipping every payload, so that cut times
-// can be checked before anything is converted, at the cost of one small
-// read per group; stops at the first group the file does not hold whole or
-// whose header is not one.
-std::vector<VrlFrameSource::GroupTiming> timingsInHeaders(const std::string& path) {
-  std::vector<VrlFrameSource::GroupTiming> timings;
-  auto source = openFileSource(path);
-  if (!source) return timings;
-  std::uint64_t offset = 0;
+// What the header of the group at offset says of its frames' times, and
+// where the next group starts; false when the file does not hold the group
+// whole or there is no header there.
+bool readTiming(ByteSource& source, std::uint64_t offset, GroupTiming& timing, std::uint64_t& next) {
   unsigned char fixed[GroupHeaderFixedBytes];
-  std::vector<unsigned char> delays;
-  while (source->read(offset, fixed, sizeof fixed)) {
-    const std::uint32_t frames = wordAt(fixed + 24);
-    if (wordAt(fixed) != GroupMagic || frames < 1 || frames > MaxFramesPerGroup) break;
-    delays.resize(4 * static_cast<std::size_t>(frames));
-    const std::uint64_t end = offset + sizeof fixed + delays.size() + wordAt(fixed + 28);
-    if (end > source->size() || !source->read(offset + sizeof fixed, delays.data(), delays.size())) break;
-    VrlFrameSource::GroupTiming timing;
-    timing.frames = static_cast<int>(frames);
-    for (std::uint32_t f = 0; f < frames; ++f) {
-      const auto delay = static_cast<std::int32_t>(wordAt(delays.data() + 4 * f));
-      const long long ms = delay > 0 ? delay : 0;
-      if (f == 0) timing.firstMs = ms;
-      timing.totalMs += ms;
-    }
-    timings.push_back(timing);
-    offset = end;
+  if (!source.read(offset, fixed, sizeof fixed)) return false;
+  const std::uint32_t frames = wordAt(fixed + 24);
+  if (wordAt(fixed) != GroupMagic || frames < 1 || frames > MaxFramesPerGroup) return false;
+  unsigned char delays[4 * MaxFramesPerGroup];
+  next = offset + sizeof fixed + 4ull * frames + wordAt(fixed + 28);
+  if (next > source.size() || !source.read(offset + sizeof fixed, delays, 4 * static_cast<std::size_t>(frames))) {
+    return false;
   }
-  return timings;
+  timing = GroupTiming{};
+  timing.frames = static_cast<int>(frames);
+  for (std::uint32_t f = 0; f < frames; ++f) {
+    const auto delay = static_cast<std::int32_t>(wordAt(delays + 4 * f));
+    const long long ms = delay > 0 ? delay : 0;
+    if (f == 0) timing.firstMs = ms;
+    timing.totalMs += ms;
+  }
+  return true;
+}
+
+// Walks the group headers alone, skipping every payload, so that cut times
+// can be checked before anything is converted at the cost of one small read
+// per group.
+long long durationInHeaders(ByteSource& source) {
+  long long total = 0;
+  std::uint64_t offset = 0;
+  GroupTiming timing;
+  while (readTiming(source, offset, timing, offset)) total += timing.totalMs;
+  return total;
 }
 
 }  // namespace
@@ -54,16 +57,24 @@ std::unique_ptr<VrlFrameSource> VrlFrameSource::open(const std::string& path, st
     problem = reader->stop() == ReadStop::End ? "the stream holds no frame" : reader->stopMessage();
     return nullptr;
   }
-  return std::make_unique<VrlFrameSource>(std::move(reader), timingsInHeaders(path));
+  auto headers = openFileSource(path);
+  if (!headers) {
+    problem = "the file could not be opened";
+    return nullptr;
+  }
+  return std::make_unique<VrlFrameSource>(std::move(reader), std::move(headers));
 }
 
-VrlFrameSource::VrlFrameSource(std::unique_ptr<CaptureStreamReader> openReader, std::vector<GroupTiming> timings)
+VrlFrameSource::VrlFrameSource(std::unique_ptr<CaptureStreamReader> openReader, std::unique_ptr<ByteSource> headerBytes)
     : reader(std::move(openReader)),
+      headers(std::move(headerBytes)),
       frameWidth(reader->group().width),
-      frameHeight(reader->group().height),
-      groupTimings(std::move(timings)) {
-  headerDurationMs = 0;
-  for (const GroupTiming& timing : groupTimings) headerDurationMs += timing.totalMs;
+      frameHeight(reader->group().height) {}
+
+long long VrlFrameSource::durationMs() const {
+  // Only cut times need it, so plain conversions never walk the headers.
+  if (headerDurationMs < 0) headerDurationMs = durationInHeaders(*headers);
+  return headerDurationMs;
 }
 
 FrameRead VrlFrameSource::advance(int& elapsedMs, const StoredPixel*& pixels) {
@@ -120,17 +131,21 @@ bool VrlFrameSource::peekElapsed(int ahead, int& elapsedMs) const {
 long long VrlFrameSource::skipAhead(long long nowMs, long long untilMs, long long& frames) {
   frames = 0;
   long long skippedMs = 0;
-  if (frameInGroup < reader->group().frameCount) return 0;
+  const GroupInfo& group = reader->group();
+  if (frameInGroup < group.frameCount) return 0;
+  std::uint64_t offset = group.fileOffset + GroupHeaderFixedBytes + 4ull * group.frameCount + group.compressedSize;
   // A group can go unread when the first frame of the group after it
   // appears at untilMs or sooner: none of its frames is on show then.
-  for (std::size_t next = static_cast<std::size_t>(reader->group().index) + 1; next + 1 < groupTimings.size();
-       ++next) {
-    const GroupTiming& timing = groupTimings[next];
-    if (nowMs + skippedMs + timing.totalMs + groupTimings[next + 1].firstMs > untilMs) break;
-    if (!reader->skipGroup()) break;
+  GroupTiming timing;
+  GroupTiming after;
+  std::uint64_t next = 0;
+  std::uint64_t unused = 0;
+  while (readTiming(*headers, offset, timing, next) && readTiming(*headers, next, after, unused) &&
+         nowMs + skippedMs + timing.totalMs + after.firstMs <= untilMs && reader->skipGroup()) {
     skippedMs += timing.totalMs;
     frames += timing.frames;
     frameInGroup = timing.frames;
+    offset = next;
   }
   return skippedMs;
 }

@@ -4,23 +4,22 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "capture_stream/capture_stream_reader.h"
 #include "tools/convert/frame_source.h"
 
 namespace vistrel::convert {
 
+// What a group header says of its frames' times (negative delays count as
+// none).
+struct GroupTiming {
+  int frames = 0;
+  long long firstMs = 0;
+  long long totalMs = 0;
+};
+
 class VrlFrameSource final : public FrameSource {
  public:
-  // What a group header says of its frames' times (negative delays count as
-  // none).
-  struct GroupTiming {
-    int frames = 0;
-    long long firstMs = 0;
-    long long totalMs = 0;
-  };
-
   // Reads the first group of the .vrl at path (UTF-8) to learn the frame
   // size. Null, with the reason in problem, when the file cannot be opened,
   // holds no complete group or has frames larger than a bitmap can be;
@@ -47,21 +46,22 @@ class VrlFrameSource final : public FrameSource {
   std::string stopMessage() const override { return reader->stopMessage(); }
   // The sum of the delays in the group headers, up to the first group the
   // file does not hold whole or whose header is not one.
-  long long durationMs() const override { return headerDurationMs; }
-  // Passes over whole groups, unread, between two groups.
+  long long durationMs() const override;
+  // Passes over whole groups, unread, between two groups; the headers ahead
+  // are read through headers, the reader's own file opened once more.
   long long skipAhead(long long nowMs, long long untilMs, long long& frames) override;
-  VrlFrameSource(std::unique_ptr<CaptureStreamReader> reader, std::vector<GroupTiming> timings);
+  VrlFrameSource(std::unique_ptr<CaptureStreamReader> reader, std::unique_ptr<ByteSource> headers);
 
  private:
   FrameRead advance(int& elapsedMs, const StoredPixel*& pixels);
 
   std::unique_ptr<CaptureStreamReader> reader;
+  std::unique_ptr<ByteSource> headers;
   int frameInGroup = 0;
   int frameWidth = 0;
   int frameHeight = 0;
   int lastDelayMs = 0;
-  std::vector<GroupTiming> groupTimings;  // from the headers, read at opening
-  long long headerDurationMs = -1;
+  mutable long long headerDurationMs = -1;  // walked on first use
   bool limited = false;
   FrameRegion region;
 };
