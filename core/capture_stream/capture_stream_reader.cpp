@@ -247,6 +247,25 @@ bool CaptureStreamReader::nextGroup() {
   return true;
 }
 
+bool CaptureStreamReader::skipGroup() {
+  if (stopReason != ReadStop::None) return false;
+  current = GroupInfo{};
+  data.reset();
+  dataCapacity = 0;
+  trackPositions.reset();
+  const std::uint64_t size = source->size();
+  if (offset >= size) return fail(ReadStop::End, "end of stream after " + std::to_string(groupsRead) + " groups");
+  current.index = groupsRead;
+  current.fileOffset = offset;
+  if (!readHeader(size - offset)) return false;
+  // None of its frames is given.
+  framesGiven = current.frameCount;
+  if (groupsRead == 0) first = current;
+  ++groupsRead;
+  offset += GroupHeaderFixedBytes + 4ull * static_cast<std::uint64_t>(current.frameCount) + current.compressedSize;
+  return true;
+}
+
 bool CaptureStreamReader::readHeader(std::uint64_t remaining) {
   unsigned char fixed[GroupHeaderFixedBytes];
   if (remaining < GroupHeaderFixedBytes) {

@@ -91,6 +91,11 @@ class CaptureStreamReader {
   // Reads and checks the next group. False when there is none; stop() then
   // says why.
   bool nextGroup();
+  // Moves past the next group, checking its header as nextGroup does but
+  // neither reading nor inflating its payload: group() describes it and
+  // nextFrame gives none of its frames. For groups whose frames are not
+  // wanted; damage in the payload goes unseen.
+  bool skipGroup();
   const GroupInfo& group() const { return current; }
 
   // The next frame of the current group (width x height stored pixels, top

@@ -27,6 +27,15 @@ EditedFrameSource::EditedFrameSource(std::unique_ptr<FrameSource> source, const 
   outputWidth = options.hasCrop ? options.crop.width : input->width();
   outputHeight = options.hasCrop ? options.crop.height : input->height();
   for (auto& bitmap : held) bitmap = std::make_unique<MemoryBitmap>(input->width(), input->height(), 4);
+  if (options.hasCrop) input->limitTo({options.crop.x, options.crop.y, options.crop.width, options.crop.height});
+}
+
+bool EditedFrameSource::nextIsPassedOver() const {
+  // A frame is on show at --from only if the frame after it comes later.
+  int own = 0;
+  int after = 0;
+  return options.hasFrom && options.fromMs > 0 && input->peekElapsed(0, own) && input->peekElapsed(1, after) &&
+         editor.inputTimeMs() + own + after <= options.fromMs;
 }
 
 void EditedFrameSource::readAhead() {
@@ -39,8 +48,20 @@ void EditedFrameSource::readAhead() {
       editor.finish(input->lastFrameMs(), false, decided);
       break;
     }
+    if (options.hasFrom && options.fromMs > 0) {
+      // Whole stretches before --from count as one frame, which the frame
+      // after them replaces as the one on show there.
+      long long skipped = 0;
+      const long long skippedMs = input->skipAhead(editor.inputTimeMs(), options.fromMs, skipped);
+      if (skipped > 0) {
+        editor.add(framesRead, skippedMs, decided);
+        framesRead += skipped;
+        continue;
+      }
+    }
     int elapsedMs = 0;
-    const FrameRead read = input->next(*held[framesRead % HeldFrames], elapsedMs);
+    PixelBitmap& slot = *held[framesRead % HeldFrames];
+    const FrameRead read = nextIsPassedOver() ? input->skip(slot, elapsedMs) : input->next(slot, elapsedMs);
     if (read != FrameRead::Frame) {
       inputOver = true;
       inputStop = read;

@@ -36,6 +36,9 @@ class EditedFrameSource final : public FrameSource {
  private:
   // Reads input frames until an output frame is decided or the input ends.
   void readAhead();
+  // True when the input's next frame is surely not shown: a frame after it
+  // is on show at --from already. Its pixels are not asked for.
+  bool nextIsPassedOver() const;
 
   std::unique_ptr<FrameSource> input;
   EditOptions options;

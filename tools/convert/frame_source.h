@@ -16,6 +16,14 @@ enum class FrameRead {
   Refused,    // the input does not fit the editing options; nothing may be kept
 };
 
+// A rectangle of the frames.
+struct FrameRegion {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
 class FrameSource {
  public:
   virtual ~FrameSource() = default;
@@ -25,6 +33,23 @@ class FrameSource {
   // elapsedMs receives the time from the previous frame to this one (how
   // long the previous frame stayed on show).
   virtual FrameRead next(PixelBitmap& frame, int& elapsedMs) = 0;
+  // As next, for a frame the output will not show: its pixels need not be
+  // given (frame may be left as it was), which some inputs save work on.
+  virtual FrameRead skip(PixelBitmap& frame, int& elapsedMs) { return next(frame, elapsedMs); }
+  // The elapsed time next would give ahead frames from now (0: the very next
+  // frame), when the input knows it without reading; false when it does not.
+  virtual bool peekElapsed(int /*ahead*/, int& /*elapsedMs*/) const { return false; }
+  // Passes over, unread, frames that each have a frame after them appearing
+  // at untilMs or sooner (the next frame appears its delay after nowMs), as
+  // far as the input can do so cheaply. Answers the time they took, and
+  // their number in frames (0 when none were passed over).
+  virtual long long skipAhead(long long /*nowMs*/, long long /*untilMs*/, long long& frames) {
+    frames = 0;
+    return 0;
+  }
+  // From now on only region of each frame is wanted; the pixels outside it
+  // may be left as they were. region lies inside the frame.
+  virtual void limitTo(const FrameRegion& /*region*/) {}
   // How long the last frame stays on show; 0 when the output ends as the
   // last frame appears (an edit that cut the end gives the last picture
   // again at the cut).

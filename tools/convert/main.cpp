@@ -156,7 +156,8 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
   }
   const bool toFrames = !arguments.framesDirectory.empty();
   if (toFrames && positional > 1) return usageError("--frames takes a DIRECTORY and one INPUT, no OUTPUT");
-  if (positional < (toFrames ? 1 : 2)) return usageError("give an INPUT and an OUTPUT (.gif or .vrl)");
+  if (toFrames && positional < 1) return usageError("give the INPUT whose frames --frames writes");
+  if (positional < 2 && !toFrames) return usageError("give an INPUT and an OUTPUT (.gif or .vrl)");
   // --frames reads any file without --raw as a stream, as it always has.
   arguments.streamInput = !haveSize && !haveDelay && (toFrames || endsWithIgnoringCase(arguments.input, ".vrl"));
   if (!arguments.streamInput) {

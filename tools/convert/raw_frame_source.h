@@ -24,6 +24,12 @@ class RawFrameSource final : public FrameSource {
   int width() const override { return frameWidth; }
   int height() const override { return frameHeight; }
   FrameRead next(PixelBitmap& frame, int& elapsedMs) override;
+  // Every frame is shown for the same time (whether there is one is another
+  // matter).
+  bool peekElapsed(int, int& elapsedMs) const override {
+    elapsedMs = frameMs;
+    return true;
+  }
   int lastFrameMs() const override { return frameMs; }
   std::string stopMessage() const override { return stop; }
   // For a file, its whole frames times the frame time; standard input

@@ -62,6 +62,8 @@ class TimelineEditor {
   // The sum of the output frames' times so far.
   long long durationMs() const { return outputMs; }
   long long framesOut() const { return outputFrames; }
+  // Where the input frame added last appears.
+  long long inputTimeMs() const { return inputMs; }
 
  private:
   // The stages after the cut.

@@ -10,6 +10,14 @@
 
 namespace vistrel::convert {
 
+// What a group header says of its frames' times (negative delays count as
+// none).
+struct GroupTiming {
+  int frames = 0;
+  long long firstMs = 0;
+  long long totalMs = 0;
+};
+
 class VrlFrameSource final : public FrameSource {
  public:
   // Reads the first group of the .vrl at path (UTF-8) to learn the frame
@@ -24,6 +32,13 @@ class VrlFrameSource final : public FrameSource {
   // A damaged file gives every frame of its complete groups, then Truncated
   // (cut short) or Failed (corrupt); stopMessage says where and why.
   FrameRead next(PixelBitmap& frame, int& elapsedMs) override;
+  // The frame is rebuilt from its tiles, which the frames after it need,
+  // but not widened into the bitmap.
+  FrameRead skip(PixelBitmap& frame, int& elapsedMs) override;
+  // Known for the frames left in the group being read.
+  bool peekElapsed(int ahead, int& elapsedMs) const override;
+  // Only the region's pixels are widened.
+  void limitTo(const FrameRegion& region) override;
   // The stream does not record how long the last frame stays; it is shown as
   // long as the time before it.
   int lastFrameMs() const override { return lastDelayMs; }
@@ -31,16 +46,24 @@ class VrlFrameSource final : public FrameSource {
   std::string stopMessage() const override { return reader->stopMessage(); }
   // The sum of the delays in the group headers, up to the first group the
   // file does not hold whole or whose header is not one.
-  long long durationMs() const override { return headerDurationMs; }
-  VrlFrameSource(std::unique_ptr<CaptureStreamReader> reader, long long durationMs);
+  long long durationMs() const override;
+  // Passes over whole groups, unread, between two groups; the headers ahead
+  // are read through headers, the reader's own file opened once more.
+  long long skipAhead(long long nowMs, long long untilMs, long long& frames) override;
+  VrlFrameSource(std::unique_ptr<CaptureStreamReader> reader, std::unique_ptr<ByteSource> headers);
 
  private:
+  FrameRead advance(int& elapsedMs, const StoredPixel*& pixels);
+
   std::unique_ptr<CaptureStreamReader> reader;
+  std::unique_ptr<ByteSource> headers;
   int frameInGroup = 0;
   int frameWidth = 0;
   int frameHeight = 0;
   int lastDelayMs = 0;
-  long long headerDurationMs = -1;
+  mutable long long headerDurationMs = -1;  // walked on first use
+  bool limited = false;
+  FrameRegion region;
 };
 
 }  // namespace vistrel::convert

@@ -140,6 +140,35 @@ TEST(CaptureStreamReader, TruncatedFileYieldsEveryCompleteGroupThenSaysWhere) {
   EXPECT_EQ(readAll(whole).frames, 45);
 }
 
+// A skipped group's payload is never inflated, so damage in it goes unseen
+// and the next group reads as ever; a skipped group cut short still stops
+// the reader.
+TEST(CaptureStreamReader, SkippedGroupsGiveNoFramesAndAreNotInflated) {
+  std::vector<unsigned char> bytes = sampleStream();
+  const std::vector<std::size_t> offsets = groupOffsets(bytes);
+  for (std::size_t i = offsets[1] + 36 + 80 + 2; i < offsets[1] + 36 + 80 + 10; ++i) bytes[i] ^= 0x5A;
+  EXPECT_EQ(readAll(bytes).stop, ReadStop::Corrupt);
+
+  CaptureStreamReader reader(memorySource(bytes.data(), bytes.size()));
+  ASSERT_TRUE(reader.skipGroup());
+  EXPECT_EQ(reader.nextFrame(), nullptr);
+  ASSERT_TRUE(reader.skipGroup());
+  EXPECT_EQ(reader.group().index, 1);
+  EXPECT_EQ(reader.group().delays, std::vector<std::int32_t>(20, 33));
+  EXPECT_EQ(reader.nextFrame(), nullptr);
+  ASSERT_TRUE(reader.nextGroup());
+  int frames = 0;
+  while (reader.nextFrame() != nullptr) ++frames;
+  EXPECT_EQ(frames, 5);
+  EXPECT_FALSE(reader.skipGroup());
+  EXPECT_EQ(reader.stop(), ReadStop::End);
+
+  CaptureStreamReader cut(memorySource(bytes.data(), offsets[1] + 100));
+  ASSERT_TRUE(cut.skipGroup());
+  EXPECT_FALSE(cut.skipGroup());
+  EXPECT_EQ(cut.stop(), ReadStop::Truncated);
+}
+
 // A tail too short for a header is a cut-off recording only when it starts
 // the way a header does.
 TEST(CaptureStreamReader, StrayBytesAfterTheLastGroupAreCorrupt) {

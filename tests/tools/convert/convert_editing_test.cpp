@@ -242,6 +242,32 @@ TEST_F(ConvertEditingTest, CutsSpeedsAndThinsTheTimeline) {
   }
 }
 
+// Whole groups before --from are passed over unread: damage inside one of
+// them does not reach the output, while a conversion that reads it stops
+// there.
+TEST_F(ConvertEditingTest, CutFarIntoAStreamReadsNoGroupBeforeIt) {
+  // Frames at 100, 200, ... 3000 ms in groups of three.
+  writeStream(stream, std::vector<int>(30, 100));
+  std::vector<std::uint8_t> bytes = testing::readFileBytes(stream);
+  {
+    auto reader = CaptureStreamReader::open(stream);
+    ASSERT_TRUE(reader->nextGroup());
+    ASSERT_TRUE(reader->nextGroup());
+    // Inside group 1's payload.
+    const std::size_t payload = reader->group().fileOffset + 36 + 4 * 3 + 4;
+    for (std::size_t i = payload; i < payload + 6; ++i) bytes[i] ^= 0x5A;
+  }
+  std::ofstream(stream, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+  const ToolRun cut = runTool("--from 1.25 --to 1.5 " + inQuotes(stream) + " " + inQuotes(output));
+  ASSERT_EQ(cut.status, 0) << cut.output;
+  EXPECT_EQ(readStream(output).frames, (std::vector<Shown>{{11, 0}, {12, 50}, {13, 100}, {13, 100}}));
+  const ToolRun whole = runTool(inQuotes(stream) + " " + inQuotes(output));
+  EXPECT_EQ(whole.status, 1) << whole.output;
+  EXPECT_NE(whole.output.find("group 1"), std::string::npos) << whole.output;
+}
+
 // A cut GIF shows the frames for the time the cut left them, the frame
 // given again at the cut adding no image; the whole is the cut's length.
 TEST_F(ConvertEditingTest, CutGifShowsTheKeptTimes) {
