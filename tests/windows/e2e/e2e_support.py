@@ -216,6 +216,12 @@ class Recorder:
         name = os.path.basename(path)
         self.wait_title(lambda t: t == name + " - Vistrel [recording]", "the recording to begin")
 
+    def wait_first_frame(self):
+        """Waits until a frame has been taken (the countdown's end comes a
+        frame interval before it): the status line shows a frame rate from
+        the first frame on. A recording stopped before it leaves no file."""
+        wait_until(lambda: "fps" in self.text(STATUS), "the first frame")
+
     def wait_recorded(self, seconds):
         wait_until(lambda: self.recorded_seconds() >= seconds, "%d recorded seconds" % seconds)
 
