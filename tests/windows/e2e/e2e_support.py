@@ -44,7 +44,8 @@ TITLE_FRAME, BIG_FONT, MOUSE_PRESS, ELAPSED_TIME, PAUSE_HOTKEY, GIF_TRANSPARENCY
     0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40)
 
 WM_APP = 0x8000
-# maxfps 10, as window_settings gives it, on a 30 ms timer: a frame every fourth tick.
+# maxfps 10, as window_settings gives it, on a 30 ms timer: frames 100 ms apart
+# on average, any two of them up to four ticks.
 FRAME_INTERVAL_MS = 120
 # What a loaded machine may add to the moment a tick or the scene's timer
 # fires, beyond the frame interval a measured time may be off by anyway.
