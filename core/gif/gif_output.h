@@ -50,13 +50,13 @@ struct GifOutput {
   int pendingDelayMs = 0;
   // The account of the file's time: the milliseconds the frames written so
   // far were on show, and the hundredths their delays add up to. Each delay
-  // is what brings the second to the first, rounded to a hundredth, but at
-  // least MinPlayedGifDelayHundredths; so what rounding drops or the
-  // minimum adds is given back by the frames after it, and a recording of
-  // any length plays in its recorded time to within half a hundredth (a
-  // last frame shorter than the minimum adds what it lacks). Longer than
-  // MaxGifDelayHundredths, a frame is followed by one-pixel frames that
-  // repeat what it shows.
+  // brings the hundredths to the time shown, rounded to the nearest
+  // hundredth, but is at least MinPlayedGifDelayHundredths; so what
+  // rounding drops or the minimum adds is given back by the frames after
+  // it, and a recording of any length plays in its recorded time to within
+  // half a hundredth (a last frame shorter than the minimum adds what it
+  // lacks). A frame on show longer than MaxGifDelayHundredths is followed
+  // by one-pixel frames that repeat what it shows.
   long long shownMs = 0;
   long long writtenHundredths = 0;
   int repeatCount = 0;

@@ -155,6 +155,16 @@ void RecordingRun::startFrameClock(std::uint32_t preroll) {
 RunProblem RecordingRun::end() {
   RunProblem answer;
   const bool nothingRecorded = (gifOutput || streamWriter) && !frameEmitted;
+  if (streamWriter && titlePending && captureBitmap) {
+    // No captured frame came to carry the title's time: one more copy of
+    // the last picture ends it.
+    try {
+      streamWriter->addFrame(captureBitmap.get(), streamDelay(options.titlems));
+    } catch (const std::bad_alloc&) {
+      noteFailure(stoppedProblem(lastfn, OutOfMemoryReason));
+    }
+  }
+  titlePending = false;
   state = RecorderState::Stopped;
   pauseSnapshot.reset();
   insertCount = 0;

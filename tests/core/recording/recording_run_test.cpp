@@ -159,7 +159,8 @@ TEST_F(RecordingRunTest, TitleFrameDelays) {
       {".vrl", -5000, true, {0, 0, 0}},
       {".gif", -5000, true, {2, 2}},
       {".gif", 1750, false, {175}},
-      {".vrl", 1750, false, {0, 0}},
+      // Stopped in the countdown, the stream ends the title with a copy.
+      {".vrl", 1750, false, {0, 0, 1750}},
   };
   for (const auto& c : cases) {
     const std::string what = std::string(c.extension) + " " + std::to_string(c.titlems) + (c.captures ? "" : " stop");

@@ -30,15 +30,19 @@ class RecordingRunTimingTest : public testing::RunFixture {
 };
 
 // A frame is due a frame interval after the last one was due, not after it
-// was taken, so the coarse timer costs no frames: before, 10 frames a second
-// gave 8.3 (every fourth tick), 15 gave 11.1 and 20 and 30 gave 16.7. The
-// delays stay the real times between the ticks that took the frames.
+// was taken, so the coarse timer costs no frames (timed from the frame
+// taken, this timer gave 8.1 frames a second for 10, every fourth tick; 10.8
+// for 15; 16.1 for 20 and 30). The delays stay the real times between the
+// ticks that took the frames.
 TEST_F(RecordingRunTimingTest, TheRateHoldsTheCeilingOnA31MsTimer) {
   const struct {
     int maxfps;
     double rate;  // frames a second
   } cases[] = {
-      {10, 10.0}, {15, 15.0}, {20, 20.0}, {30, 30.0},
+      {10, 10.0},
+      {15, 15.0},
+      {20, 20.0},
+      {30, 30.0},
       // Above the timer's rate every tick takes a frame.
       {50, 1000.0 / TickMs},
   };
@@ -72,15 +76,11 @@ TEST_F(RecordingRunTimingTest, LatenessIsMadeUpUnlessMoreThanAnIntervalBehind) {
     std::vector<std::uint32_t> frames;  // the ticks that take a frame
   } cases[] = {
       {"on time", {3100, 3200, 3300, 3400}, {3100, 3200, 3300, 3400}},
-      {"late by half an interval",
-       {3100, 3200, 3350, 3400, 3450, 3500},
-       {3100, 3200, 3350, 3400, 3500}},
+      {"late by half an interval", {3100, 3200, 3350, 3400, 3450, 3500}, {3100, 3200, 3350, 3400, 3500}},
       // Not more than an interval behind: the frame owed comes at the next
       // tick.
       {"late by an interval", {3100, 3200, 3400, 3450, 3500}, {3100, 3200, 3400, 3450, 3500}},
-      {"more than an interval behind",
-       {3100, 3200, 3450, 3500, 3550, 3600, 3650},
-       {3100, 3200, 3450, 3550, 3650}},
+      {"more than an interval behind", {3100, 3200, 3450, 3500, 3550, 3600, 3650}, {3100, 3200, 3450, 3550, 3650}},
   };
   for (const auto& c : cases) {
     run.maxfps = 10;
@@ -166,8 +166,8 @@ TEST_F(RecordingRunTimingTest, ATwentyMinuteGifWithTheTimeBoxPlaysInItsRecordedT
   int shown = -1;
   long long playedBefore = 0;
   for (const testing::DecodedFrame& frame : decoded.frames) {
-    const auto box = boxes.find(
-        boxPixels([&frame](int x, int y) { return frame.screen[static_cast<std::size_t>(y) * Width + x]; }));
+    const auto box =
+        boxes.find(boxPixels([&frame](int x, int y) { return frame.screen[static_cast<std::size_t>(y) * Width + x]; }));
     ASSERT_NE(box, boxes.end()) << "no box at " << playedBefore << " ms";
     if (box->second != shown) {
       EXPECT_EQ(box->second, shown + 1) << playedBefore;

@@ -44,7 +44,8 @@ TITLE_FRAME, BIG_FONT, MOUSE_PRESS, ELAPSED_TIME, PAUSE_HOTKEY, GIF_TRANSPARENCY
     0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40)
 
 WM_APP = 0x8000
-# maxfps 10, as window_settings gives it, on a 30 ms timer: a frame every fourth tick.
+# maxfps 10, as window_settings gives it, on a 30 ms timer: frames 100 ms apart
+# on average, any two of them up to four ticks.
 FRAME_INTERVAL_MS = 120
 # What a loaded machine may add to the moment a tick or the scene's timer
 # fires, beyond the frame interval a measured time may be off by anyway.
@@ -215,6 +216,12 @@ class Recorder:
         self.record(path, panel)
         name = os.path.basename(path)
         self.wait_title(lambda t: t == name + " - Vistrel [recording]", "the recording to begin")
+
+    def wait_first_frame(self):
+        """Waits until a frame has been taken (the countdown's end comes a
+        frame interval before it): the status line shows a frame rate from
+        the first frame on. A recording stopped before it leaves no file."""
+        wait_until(lambda: "fps" in self.text(STATUS), "the first frame")
 
     def wait_recorded(self, seconds):
         wait_until(lambda: self.recorded_seconds() >= seconds, "%d recorded seconds" % seconds)

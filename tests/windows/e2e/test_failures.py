@@ -8,11 +8,12 @@ import subprocess
 import time
 import unittest
 
-from PIL import ImageChops, ImageStat
+from PIL import Image, ImageChops, ImageStat
 
-from e2e_support import (AUTO_STOP, FRAME_INTERVAL_MS, LOAD_SLACK_MS, PANEL_AUTO_STOP, PANEL_STOP_SECONDS, RECORD,
-                         STOP, STOPPED_TITLE, RecorderCase, convert, read_settings, stream_pixels_to_image, wait_until,
-                         wine_path, window_settings)
+from e2e_support import (AUTO_STOP, FRAME_INTERVAL_MS, LOAD_SLACK_MS, PANEL_AUTO_STOP, PANEL_STOP_SECONDS,
+                         PANEL_TITLE_FRAME, PANEL_TITLE_SECONDS, PANEL_TITLE_TEXT, RECORD, STOP, STOPPED_TITLE,
+                         RecorderCase, convert, read_settings, stream_pixels_to_image, wait_until, wine_path,
+                         window_settings)
 from gif_decoding import read_gif
 from stream_decoding import read_stream
 
@@ -87,6 +88,7 @@ class StartFailureTest(FailureCase):
                     # the longer name, and the typed name stays unwritten.
                     self.assertEqual(chosen, wine_path(path) + ".gif")
                     recorder.wait_title(lambda t: t.startswith(name + ".gif - Vistrel"), "the recording to begin")
+                    recorder.wait_first_frame()
                     recorder.stop()
                     self.assertFalse(os.path.exists(path))
                     recorder.quit()
@@ -168,6 +170,53 @@ class RunningFailureTest(FailureCase):
         self.assertEqual((gif.width, gif.height), (capture[2] - capture[0], capture[3] - capture[1]))
         self.assertGreaterEqual(len(gif.frames), 2, "hardly a frame reached the disk")
         self.assertFalse(gif.complete, "the GIF has a trailer on a full disk")
+
+
+class CountdownStopTest(FailureCase):
+
+    def stop_during_countdown(self, recorder, path, panel=None):
+        recorder.record(path, panel)
+        name = os.path.basename(path)
+        recorder.wait_title(lambda t: t.startswith("PREROLL: ") and t.endswith(name + " - Vistrel"),
+                            "the countdown")
+        recorder.click(STOP)
+        recorder.wait_title(lambda t: t == STOPPED_TITLE, "the recording to stop")
+
+    def test_a_stop_during_the_countdown_removes_the_file_and_says_nothing_was_recorded(self):
+        for name in ("early.gif", "early.vrl"):
+            with self.subTest(name=name):
+                path = self.path(name)
+                recorder = self.recorder(recorder_settings(path))
+                self.stop_during_countdown(recorder, path)
+                box, text = self.message(recorder)
+                self.assertIn('Nothing was recorded into "%s"' % wine_path(path), text)
+                self.assertIn("removed", text)
+                self.dismiss(recorder, box)
+                self.assertFalse(os.path.exists(path), "the file is still there")
+                recorder.quit()
+
+    def test_a_title_frame_is_a_frame_and_its_file_stays_readable(self):
+        panel = {PANEL_TITLE_FRAME: True, PANEL_TITLE_SECONDS: "1.5", PANEL_TITLE_TEXT: "Hello"}
+        for name in ("title.gif", "title.vrl"):
+            with self.subTest(name=name):
+                path = self.path(name)
+                recorder = self.recorder(recorder_settings(path))
+                self.stop_during_countdown(recorder, path, panel)
+                self.assertFalse(recorder.message_box(), "a message came with the stop")
+                if name.endswith(".gif"):
+                    with Image.open(path) as image:
+                        self.assertEqual((image.format, getattr(image, "n_frames", 1)), ("GIF", 1))
+                        self.assertEqual(image.info.get("duration"), 1500)
+                    gif = read_gif(path)
+                    self.assertTrue(gif.complete)
+                    self.assertEqual([frame.delay_cs for frame in gif.frames], [150])
+                else:
+                    stream = read_stream(path)
+                    self.assertTrue(stream.complete)
+                    self.assertEqual([frame.delay for frame in stream.frames], [0, 0, 1500])
+                    result = convert("--info", wine_path(path))
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                recorder.quit()
 
 
 class AutoStopTest(FailureCase):

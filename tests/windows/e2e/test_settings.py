@@ -46,6 +46,7 @@ class SettingsFileTest(RecorderCase):
         output = self.path("first.gif")
         recorder.start_recording(output)
         self.assertEqual(read_settings(recorder.settings_path), [("lastfn", "Z:" + output.replace("/", "\\"))])
+        recorder.wait_first_frame()
         recorder.stop()
         self.driver.call("move", recorder.window, 70, 80, 400, 300)
         wait_until(lambda: recorder.window_rect() == (70, 80, 470, 380), "the window at its new place")

@@ -91,10 +91,17 @@ class StreamRecordingTest(RecorderCase):
         self.assertGreaterEqual(len(steps), 4)
         self.assertEqual(pictures, sorted(pictures))
 
-        # A frame on every tick of the frame rate, never sooner; the first
-        # one interval after the countdown.
+        # Frames are due one interval apart and never taken before they are
+        # due; one taken late lets the next come sooner, by at most an
+        # interval. So any k frames after a frame span at least k - 1
+        # intervals. The first comes one interval after the countdown.
         delays = [frame.delay for frame in stream.frames]
-        self.assertGreaterEqual(min(delays), 1000 // MAX_FPS, delays)
+        interval = 1000 // MAX_FPS
+        taken = [sum(delays[:i + 1]) for i in range(len(delays))]
+        for i in range(len(taken)):
+            for j in range(i + 1, len(taken)):
+                self.assertGreaterEqual(taken[j] - taken[i], (j - i - 1) * interval, delays)
+        self.assertGreaterEqual(delays[0], interval)
         self.assertLessEqual(delays[0], FRAME_INTERVAL_MS + LOAD_SLACK_MS)
         # Each picture stayed on for 500 ms, give or take a frame interval.
         firsts = [i for i in range(1, len(pictures)) if pictures[i] != pictures[i - 1]]
