@@ -97,8 +97,10 @@ def xdotool(*arguments):
 
 
 def find_windows(title):
-    """The X windows whose title is exactly title."""
-    return run("xdotool", "search", "--name", "^%s$" % re.escape(title)).stdout.split()
+    """The shown X windows whose title is exactly title (xdotool's search
+    ignores case, and GDK's hidden leader window is called "vistrel")."""
+    found = run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)).stdout.split()
+    return [window for window in found if window_title(window) == title]
 
 
 def window_title(window):
