@@ -2,11 +2,12 @@
 bar, the size boxes, the recording window on top without a frame with the
 capture area kept in place, and closing during a recording."""
 
+import os
 import subprocess
 import time
 import unittest
 
-from gui_support import (STOPPED_TITLE, WindowCase, XSession, active_window, differing_box, park_pointer, read_settings,
+from gui_support import (PROGRAM, STOPPED_TITLE, WindowCase, XSession, active_window, differing_box, park_pointer, read_settings,
                          run, scene_picture, screenshot, show_on_root, wait_until, window_settings, xdotool)
 from stream_decoding import read_stream
 
@@ -107,6 +108,19 @@ class WindowTest(WindowCase):
         settings = read_settings(recorder.settings_path)
         self.assertEqual(settings["lastfn"], self.path("closed.vrl"))
         self.assertEqual(settings["wnd_r"], "160 120 660 520")
+
+
+class NoDisplayTest(unittest.TestCase):
+
+    def test_without_an_x_display_the_program_says_that_it_records_x11_screens(self):
+        for environment in ({"WAYLAND_DISPLAY": "wayland-0"}, {}, {"DISPLAY": ":999"}):
+            with self.subTest(environment=environment):
+                clean = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+                clean.update(environment)
+                result = subprocess.run([PROGRAM], env=clean, capture_output=True, text=True, timeout=30)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("Vistrel records X11 screens", result.stderr)
+                self.assertIn("XWayland, which shows only X clients", result.stderr)
 
 
 if __name__ == "__main__":
