@@ -234,7 +234,7 @@ void MainWindow::refreshStatus() {
   if (run.state == RecorderState::Stopped) return;
   const CaptureSize size = captureSize();
   std::string text = statusText(run, monotonicMilliseconds(), size.width, size.height);
-  if (hotKeyTaken) text += " - Control+Alt+P is held by another program";
+  if (hotKeyTaken) text = text + " - " + HotKeyTakenNote;
   setLabelTextIfChanged(control(BarControl::StatusLine), text);
 }
 

@@ -2,6 +2,7 @@
 // around them, and the timer tick.
 #include "x11/gui/recording_commands.h"
 
+#include <iostream>
 #include <string>
 
 #include "x11/gui/insert_dialog.h"
@@ -101,6 +102,8 @@ void startRecording(MainWindow& window) {
   // Another client holding the key does not stop the recording; the status
   // line says so.
   if (pauseHotkeyEnabled(window)) window.hotKeyTaken = !window.hotKey.grab();
+  if (window.hotKeyTaken)
+    std::cerr << "vistrel: " << HotKeyTakenNote << "; the recording goes on without it." << std::endl;
   enterRecordingWindow(window);
   window.setButtonText(BarControl::Record, "[pause]");
   gtk_widget_set_sensitive(window.control(BarControl::Stop), TRUE);
