@@ -86,6 +86,14 @@ void startRecording(MainWindow& window) {
   if (run.state != RecorderState::Stopped) return;
   std::string chosen;
   if (!chooseRecordingFile(window, &chosen)) return;
+  if (chosen.size() > RecordingRun::MaxPathBytes) {
+    // The settings keep no more of it, and a path cut short names another
+    // file: refuse it before anything is written.
+    window.showProblem("Vistrel cannot record into \"" + chosen + "\": the path is longer than " +
+                           std::to_string(RecordingRun::MaxPathBytes) + " bytes.",
+                       GTK_MESSAGE_ERROR);
+    return;
+  }
 
   run.lastfn = chosen;
   window.settings.writeText(SettingsKey::LastFile, run.lastfn);

@@ -95,6 +95,20 @@ class FailureTest(WindowCase):
                 self.assertFalse(os.path.exists(path))
                 recorder.quit()
 
+    def test_a_path_longer_than_the_settings_keep_is_refused_before_anything_is_written(self):
+        folder = self.folder
+        while len(folder) < 2100:
+            folder = os.path.join(folder, "d" * 200)
+        os.makedirs(folder)
+        path = os.path.join(folder, "long.gif")
+        recorder = self.recorder(window_settings(100, 80, 500, 400, lastfn=path))
+        recorder.press_record_and_choose()
+        self.dismiss_message(recorder)
+        self.assertEqual(recorder.title(), STOPPED_TITLE)
+        self.assertIn("the path is longer than 2047 bytes", recorder.errors())
+        # Nothing was made, neither at the path nor at a shorter one.
+        self.assertEqual([name for _, _, names in os.walk(self.folder) for name in names if ".gif" in name], [])
+
 
 if __name__ == "__main__":
     unittest.main()
