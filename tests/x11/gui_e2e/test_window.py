@@ -1,14 +1,16 @@
 """The native window itself: the hole, clicks through it, dragging by the
-bar, the size boxes, the recording window on top without a frame with the
-capture area kept in place, and closing during a recording."""
+bar (which pans the captured area during a recording), the size boxes, the
+recording window on top without a frame with the capture area kept in
+place, closing during a recording, and the program without a display."""
 
 import os
 import subprocess
 import time
 import unittest
 
-from gui_support import (PROGRAM, STOPPED_TITLE, WindowCase, XSession, active_window, differing_box, park_pointer, read_settings,
-                         run, scene_picture, screenshot, show_on_root, wait_until, window_settings, xdotool)
+from gui_support import (PROGRAM, WindowCase, XSession, active_window, differing_box, differing_box_16,
+                         park_pointer, read_settings, run, scene_picture, screenshot, show_on_root, stream_frame_image,
+                         wait_until, window_settings, xdotool)
 from stream_decoding import read_stream
 
 session = None
@@ -62,6 +64,29 @@ class WindowTest(WindowCase):
         xdotool("mouseup", 1)
         moved = (before[0] + 60, before[1] + 42, before[2], before[3])
         wait_until(lambda: recorder.capture_rect() == moved, "the capture area at %s" % (moved,))
+
+    def test_dragging_during_a_recording_pans_the_captured_area(self):
+        show_on_root(scene_picture(7), self.folder)
+        recorder = self.recorder(window_settings(160, 120, 500, 400, lastfn=self.path("pan.vrl")))
+        recorder.start_recording("pan.vrl")
+        before = recorder.capture_rect()
+        status = recorder.geometry()["status"]
+        # The status line is a label: the window's own surface.
+        x, y = status[0] + 20, status[1] + status[3] // 2
+        xdotool("mousemove", x, y, "mousedown", 1)
+        for step in range(1, 5):
+            xdotool("mousemove", x + 12 * step, y)
+        xdotool("mouseup", 1)
+        park_pointer()
+        moved = (before[0] + 48, before[1], before[2], before[3])
+        wait_until(lambda: recorder.capture_rect() == moved, "the capture area at %s" % (moved,))
+        time.sleep(0.5)
+        recorder.stop()
+        stream = read_stream(self.path("pan.vrl"))
+        last = stream_frame_image(stream.frames[-1].pixels, stream.width, stream.height)
+        self.assertEqual((stream.width, stream.height), before[2:])
+        self.assertEqual(differing_box_16(last, screenshot(moved)), None)
+        self.assertNotEqual(differing_box_16(last, screenshot(before)), None)
 
     def test_the_size_boxes_set_the_capture_size(self):
         recorder = self.recorder(window_settings(160, 120, 500, 400))
