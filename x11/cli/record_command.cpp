@@ -41,7 +41,9 @@ RecordingRun* runToFinish = nullptr;
 
 int connectionLost(Display*) {
   // Xlib ends the process after this handler; the file is finished first,
-  // since nothing of it needs the server.
+  // since nothing of it needs the server. Every request to the server is
+  // made between frames as far as the outputs are concerned (the grab comes
+  // before the run hands anything to them), so they can be closed here.
   if (runToFinish != nullptr) {
     const RunProblem problem = runToFinish->end();
     std::fprintf(stderr, "\nvistrel record: the connection to the X display was lost; the recording stopped.\n");
