@@ -6,8 +6,10 @@ before its first frame, it leaves no file."""
 import fcntl
 import os
 import pty
+import re
 import select
 import signal
+import subprocess
 import termios
 import time
 import unittest
@@ -122,6 +124,42 @@ class StoppingTest(SessionCase):
         self.assertGreaterEqual(len(stream.group_sizes), 2)
         self.assertTrue(all(size == 20 for size in stream.group_sizes), stream.group_sizes)
         self.assertEqual(len(stream.frames), 20 * len(stream.group_sizes))
+
+    def test_a_full_disk_ends_the_recording_with_a_message(self):
+        # /dev/full takes every open and fails every write as a full disk does.
+        for name in ("full.gif", "full.vrl"):
+            with self.subTest(name):
+                path = self.path(name)
+                os.symlink("/dev/full", path)
+                recording = self.recording(["--area", area_argument(AREA), "--duration", "1", "--quiet", path])
+                status, out, err = recording.wait()
+                self.assertEqual(status, 1)
+                self.assertRegex(err, r"^vistrel record: Vistrel (could not complete|stopped recording into) \"%s\""
+                                 % re.escape(path))
+                self.assertIn("full", err)
+
+    def test_losing_the_x_server_still_finishes_the_file(self):
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "320x240x24", "-nolisten",
+                                   "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (server.kill(), server.wait()))
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as pipe:
+            display = ":" + pipe.readline().decode().strip()
+        path = self.path("orphaned.gif")
+        recording = self.recording(["--area", "100x100+0+0", "--fps", "30", path],
+                                   env=dict(os.environ, DISPLAY=display))
+        wait_until(lambda: os.path.exists(path), "the output to be opened")
+        # Frames are taken from the first tick on.
+        time.sleep(0.5)
+        server.kill()
+        status, out, err = recording.wait()
+        self.assertEqual(status, 1)
+        self.assertIn("the connection to the X display was lost", err)
+        gif = read_gif(path)
+        self.assertTrue(gif.complete)
+        self.assertGreaterEqual(len(gif.frames), 1)
 
     def test_stopped_before_the_first_frame_it_leaves_no_file(self):
         path = self.path("too-soon.gif")
