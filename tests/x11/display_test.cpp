@@ -118,27 +118,37 @@ TEST_F(X11DisplayTest, GrabsWhatXGetImageSeesWithAlphaZeroAndBlackOffTheScreen) 
       {"wholly off the screen", ScreenWidth + 5, 0, 50, 50},
       {"inside, smaller", 35, 25, 7, 3},
   };
+  // Into a frame of the heap, through the copy, and into a frame that is a
+  // segment of its own, which the server fills directly when the area lies
+  // wholly on the screen (leaving its alpha byte as it was: the frame was
+  // cleared to an opaque colour, so only the colour is compared there).
   for (const auto& c : cases) {
-    MemoryBitmap frame(c.width, c.height, 4);
-    clearBitmap(&frame, 0xFF123456);
-    ASSERT_TRUE(grab.grab(c.left, c.top, frame)) << c.what;
-    const int onLeft = std::max(c.left, 0);
-    const int onTop = std::max(c.top, 0);
-    const int onRight = std::min(c.left + c.width, ScreenWidth);
-    const int onBottom = std::min(c.top + c.height, ScreenHeight);
-    std::vector<Pixel> expected;
-    if (onRight > onLeft && onBottom > onTop) expected = reference(onLeft, onTop, onRight - onLeft, onBottom - onTop);
-    int wrong = 0;
-    for (int y = 0; y < c.height; ++y) {
-      for (int x = 0; x < c.width; ++x) {
-        const int sx = c.left + x, sy = c.top + y;
-        const bool on = sx >= onLeft && sx < onRight && sy >= onTop && sy < onBottom;
-        const Pixel want =
-            on ? expected[static_cast<std::size_t>(sy - onTop) * (onRight - onLeft) + (sx - onLeft)] : 0u;
-        wrong += at(frame, x, y) != want;
+    for (const bool sharedFrame : {false, true}) {
+      std::unique_ptr<PixelBitmap> bitmap = sharedFrame ? makeSharedFrameBitmap(display.get(), c.width, c.height)
+                                                        : std::make_unique<MemoryBitmap>(c.width, c.height, 4);
+      ASSERT_TRUE(hasPixels(bitmap.get()));
+      EXPECT_EQ(dynamic_cast<MemoryBitmap*>(bitmap.get()) == nullptr, sharedFrame);
+      PixelBitmap& frame = *bitmap;
+      clearBitmap(&frame, 0xFF123456);
+      ASSERT_TRUE(grab.grab(c.left, c.top, frame)) << c.what;
+      const int onLeft = std::max(c.left, 0);
+      const int onTop = std::max(c.top, 0);
+      const int onRight = std::min(c.left + c.width, ScreenWidth);
+      const int onBottom = std::min(c.top + c.height, ScreenHeight);
+      std::vector<Pixel> expected;
+      if (onRight > onLeft && onBottom > onTop) expected = reference(onLeft, onTop, onRight - onLeft, onBottom - onTop);
+      int wrong = 0;
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          const int sx = c.left + x, sy = c.top + y;
+          const bool on = sx >= onLeft && sx < onRight && sy >= onTop && sy < onBottom;
+          const Pixel want =
+              on ? expected[static_cast<std::size_t>(sy - onTop) * (onRight - onLeft) + (sx - onLeft)] : 0u;
+          wrong += (at(frame, x, y) & (sharedFrame ? 0x00FFFFFFu : 0xFFFFFFFFu)) != want;
+        }
       }
+      EXPECT_EQ(wrong, 0) << c.what << (sharedFrame ? " (shared frame)" : "");
     }
-    EXPECT_EQ(wrong, 0) << c.what;
   }
   XDestroyWindow(display.get(), window);
 }

@@ -14,13 +14,13 @@
 #include <cstring>
 #include <memory>
 
-#include "raster/memory_bitmap.h"
 #include "recording/recording_run.h"
 #include "recording/window_texts.h"
 #include "x11/cli/help_text.h"
 #include "x11/cli/record_arguments.h"
 #include "x11/cli/tick_clock.h"
 #include "x11/platform/frame_grabber.h"
+#include "x11/platform/screen_grab.h"
 #include "x11/platform/screen_rect.h"
 
 // After the core's headers: Xlib's macros clash with their enumerations.
@@ -41,7 +41,9 @@ RecordingRun* runToFinish = nullptr;
 
 int connectionLost(Display*) {
   // Xlib ends the process after this handler; the file is finished first,
-  // since nothing of it needs the server.
+  // since nothing of it needs the server. Every request to the server is
+  // made between frames as far as the outputs are concerned (the grab comes
+  // before the run hands anything to them), so they can be closed here.
   if (runToFinish != nullptr) {
     const RunProblem problem = runToFinish->end();
     std::fprintf(stderr, "\nvistrel record: the connection to the X display was lost; the recording stopped.\n");
@@ -176,7 +178,9 @@ int runRecordCommand(const std::vector<std::string>& argumentList) {
     return 1;
   }
 
-  RecordingRun run([](int width, int height) { return std::make_unique<MemoryBitmap>(width, height, 4); });
+  // The frames are shared segments, which the server fills without a copy;
+  // the run goes before the display closes.
+  RecordingRun run([display](int width, int height) { return makeSharedFrameBitmap(display, width, height); });
   run.options = arguments.options;
   run.maxfps = arguments.fps;
   run.prerollMs = static_cast<std::uint32_t>(arguments.delayMs);

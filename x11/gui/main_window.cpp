@@ -234,7 +234,7 @@ void MainWindow::refreshStatus() {
   if (run.state == RecorderState::Stopped) return;
   const CaptureSize size = captureSize();
   std::string text = statusText(run, monotonicMilliseconds(), size.width, size.height);
-  if (hotKeyTaken) text += " - Control+Alt+P is held by another program";
+  if (hotKeyTaken) text = text + " - " + HotKeyTakenNote;
   setLabelTextIfChanged(control(BarControl::StatusLine), text);
 }
 
@@ -311,7 +311,10 @@ void MainWindow::reapplyPlacement() {
                                frameLeft + frameRight, MinimumWindowWidth);
   const int height = clientSide(static_cast<long long>(pendingPlacement.bottom) - pendingPlacement.top,
                                 frameTop + frameBottom, MinimumWindowHeight);
-  gtk_window_move(GTK_WINDOW(window), pendingPlacement.left, pendingPlacement.top);
+  // X positions are 16-bit: a stored position beyond them would wrap to
+  // some other place.
+  gtk_window_move(GTK_WINDOW(window), std::clamp(pendingPlacement.left, -LargestWindowSide, LargestWindowSide),
+                  std::clamp(pendingPlacement.top, -LargestWindowSide, LargestWindowSide));
   gtk_window_resize(GTK_WINDOW(window), width, height);
 }
 

@@ -25,6 +25,10 @@
 
 namespace vistrel {
 
+// Said on the status line (and the standard error stream) when another
+// client holds the pause key.
+constexpr char HotKeyTakenNote[] = "Control+Alt+P is held by another program";
+
 struct CaptureSize {
   int width = 0;
   int height = 0;

@@ -2,6 +2,7 @@
 // around them, and the timer tick.
 #include "x11/gui/recording_commands.h"
 
+#include <iostream>
 #include <string>
 
 #include "x11/gui/insert_dialog.h"
@@ -85,6 +86,14 @@ void startRecording(MainWindow& window) {
   if (run.state != RecorderState::Stopped) return;
   std::string chosen;
   if (!chooseRecordingFile(window, &chosen)) return;
+  if (chosen.size() > RecordingRun::MaxPathBytes) {
+    // The settings keep no more of it, and a path cut short names another
+    // file: refuse it before anything is written.
+    window.showProblem("Vistrel cannot record into \"" + chosen + "\": the path is longer than " +
+                           std::to_string(RecordingRun::MaxPathBytes) + " bytes.",
+                       GTK_MESSAGE_ERROR);
+    return;
+  }
 
   run.lastfn = chosen;
   window.settings.writeText(SettingsKey::LastFile, run.lastfn);
@@ -101,6 +110,8 @@ void startRecording(MainWindow& window) {
   // Another client holding the key does not stop the recording; the status
   // line says so.
   if (pauseHotkeyEnabled(window)) window.hotKeyTaken = !window.hotKey.grab();
+  if (window.hotKeyTaken)
+    std::cerr << "vistrel: " << HotKeyTakenNote << "; the recording goes on without it." << std::endl;
   enterRecordingWindow(window);
   window.setButtonText(BarControl::Record, "[pause]");
   gtk_widget_set_sensitive(window.control(BarControl::Stop), TRUE);

@@ -13,7 +13,8 @@ using XlibErrorHandler = int (*)(Display*, XErrorEvent*);
 
 int handleError(Display* display, XErrorEvent* error) {
   for (X11ErrorTrap* trap = innermostTrap; trap != nullptr; trap = trap->enclosing()) {
-    if (trap->trappedDisplay() != display) continue;
+    // Serials wrap only after 2^32 or 2^64 requests, far beyond a trap's life.
+    if (trap->trappedDisplay() != display || error->serial < trap->firstSerial()) continue;
     trap->note(error->error_code);
     return 0;
   }
@@ -26,16 +27,16 @@ int handleError(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
-X11ErrorTrap::X11ErrorTrap(Display* display) : display(display), outer(innermostTrap) {
-  // Errors of requests sent before the trap belong to whoever sent them.
-  XSync(display, False);
+X11ErrorTrap::X11ErrorTrap(Display* display)
+    : display(display), outer(innermostTrap), startSerial(NextRequest(display)) {
   previousHandler = reinterpret_cast<OpaqueHandler>(XSetErrorHandler(handleError));
   innermostTrap = this;
 }
 
 X11ErrorTrap::~X11ErrorTrap() {
-  // The requests sent under the trap are answered before the handler goes.
-  XSync(display, False);
+  // The requests sent under the trap are answered before the handler goes;
+  // after a reply they already are.
+  if (LastKnownRequestProcessed(display) + 1 < NextRequest(display)) XSync(display, False);
   innermostTrap = outer;
   XSetErrorHandler(reinterpret_cast<XlibErrorHandler>(previousHandler));
 }

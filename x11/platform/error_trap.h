@@ -8,10 +8,13 @@
 
 namespace vistrel {
 
-// While one exists, errors of display are recorded here instead of reaching
-// the handler that was installed before; errors of other displays still go
-// there. Nesting is allowed. User-interface thread only: Xlib's error
-// handler is one for the whole process.
+// While one exists, errors of the requests that display sends from its
+// construction on are recorded here instead of reaching the handler that was
+// installed before; errors of earlier requests (another part of the program
+// may have some outstanding) and of other displays still go there. Nesting
+// is allowed. Costs no round trip of its own unless requests are still
+// unanswered when it goes. User-interface thread only: Xlib's error handler
+// is one for the whole process.
 class X11ErrorTrap {
  public:
   explicit X11ErrorTrap(Display* display);
@@ -21,15 +24,16 @@ class X11ErrorTrap {
 
   // Waits until the server has answered every request sent so far (XSync),
   // then answers the first error code caught since the trap was set or last
-  // asked (Success when none), and forgets it. Requests that wait for a reply
-  // (XShmGetImage, XGetImage) have had their errors delivered already, and
-  // firstErrorSoFar answers without the round trip.
+  // asked (Success when none), and forgets it. After a request that waits
+  // for its reply (XShmGetImage, XGetImage), everything sent before it has
+  // been answered too, and firstErrorSoFar answers without the round trip.
   int sync();
   int firstErrorSoFar();
 
   // For the process-wide handler.
   static X11ErrorTrap* innermost();
   Display* trappedDisplay() const { return display; }
+  unsigned long firstSerial() const { return startSerial; }
   X11ErrorTrap* enclosing() const { return outer; }
   void note(int errorCode);
   // The handler that was installed before the trap, as a plain function
@@ -41,7 +45,8 @@ class X11ErrorTrap {
   Display* display;
   OpaqueHandler previousHandler = nullptr;
   X11ErrorTrap* outer;
-  int firstError = 0;  // Success
+  unsigned long startSerial;  // the first request the trap answers for
+  int firstError = 0;         // Success
 };
 
 }  // namespace vistrel

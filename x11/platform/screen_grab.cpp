@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "raster/fill.h"
+#include "raster/memory_bitmap.h"
 #include "x11/platform/error_trap.h"
 
 // After the core's headers: Xlib's macros clash with their enumerations.
@@ -90,23 +91,115 @@ void convertImageRows(const XImage& image, int width, int height, Pixel* dest, s
   }
 }
 
+namespace {
+
+// A segment attached to the server with an image over it: the grab's
+// reused buffer, and the pixels of a frame bitmap the server fills directly.
+struct SharedImage {
+  Display* display = nullptr;
+  XShmSegmentInfo segment{};
+  XImage* image = nullptr;
+
+  SharedImage() = default;
+  SharedImage(const SharedImage&) = delete;
+  SharedImage& operator=(const SharedImage&) = delete;
+  ~SharedImage() { release(); }
+
+  // Makes width x height in the display's default visual and depth; false,
+  // holding nothing, when the server cannot attach it (a remote display) or
+  // memory is short.
+  bool create(Display* onDisplay, int width, int height) {
+    release();
+    display = onDisplay;
+    const int screen = DefaultScreen(display);
+    image =
+        XShmCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
+                        ZPixmap, nullptr, &segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (image == nullptr) return false;
+    const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height);
+    segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment.shmid < 0) {
+      dropImage();
+      return false;
+    }
+    segment.shmaddr = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+    if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
+      shmctl(segment.shmid, IPC_RMID, nullptr);
+      dropImage();
+      return false;
+    }
+    image->data = segment.shmaddr;
+    segment.readOnly = False;
+    X11ErrorTrap trap(display);
+    XShmAttach(display, &segment);
+    const bool attached = trap.sync() == Success;
+    // Marked for removal as soon as both sides hold it, so that the segment
+    // goes with the process however it ends.
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+      shmdt(segment.shmaddr);
+      dropImage();
+      return false;
+    }
+    return true;
+  }
+
+  void release() {
+    if (image == nullptr) return;
+    {
+      X11ErrorTrap trap(display);
+      XShmDetach(display, &segment);
+    }
+    shmdt(segment.shmaddr);
+    dropImage();
+  }
+
+ private:
+  void dropImage() {
+    // The image's data is the segment, which shmdt releases; XDestroyImage
+    // must not free it.
+    image->data = nullptr;
+    XDestroyImage(image);
+    image = nullptr;
+    segment = XShmSegmentInfo{};
+  }
+};
+
+// A frame whose pixels the server writes: rows are the image's, top row
+// first.
+class SharedFrameBitmap final : public PixelBitmap {
+ public:
+  Pixel* getBits() const override {
+    return shared.image != nullptr ? reinterpret_cast<Pixel*>(shared.image->data) : nullptr;
+  }
+  int getWidth() const override { return shared.image != nullptr ? shared.image->width : 0; }
+  int getHeight() const override { return shared.image != nullptr ? shared.image->height : 0; }
+  int getRowSpan() const override { return shared.image != nullptr ? shared.image->bytes_per_line / 4 : 0; }
+  bool resize(int width, int height) override {
+    if (width == getWidth() && height == getHeight()) return false;
+    Display* display = shared.display;
+    shared.release();
+    if (width > 0 && height > 0) shared.create(display, width, height);
+    return true;
+  }
+
+  SharedImage shared;
+};
+
+}  // namespace
+
 struct ShmScreenGrab::Shared {
   Window root = 0;
-  Visual* visual = nullptr;
-  int depth = 0;
-  XShmSegmentInfo segment{};
-  XImage* image = nullptr;  // over segment; its size is the last on-screen part grabbed
+  SharedImage buffer;  // its size is that of the last on-screen part grabbed
 };
 
 ShmScreenGrab::ShmScreenGrab(Display* display) : display(display), shared(std::make_unique<Shared>()) {
   shared->root = DefaultRootWindow(display);
-  shared->visual = DefaultVisual(display, DefaultScreen(display));
-  shared->depth = DefaultDepth(display, DefaultScreen(display));
   sharedMemory = XShmQueryExtension(display) == True;
   readRootSize();
 }
 
-ShmScreenGrab::~ShmScreenGrab() { releaseSegment(); }
+ShmScreenGrab::~ShmScreenGrab() = default;
 
 void ShmScreenGrab::readRootSize() {
   Window rootReturn = 0;
@@ -118,59 +211,18 @@ void ShmScreenGrab::readRootSize() {
   }
 }
 
-void ShmScreenGrab::releaseSegment() {
-  XImage*& image = shared->image;
-  XShmSegmentInfo& segment = shared->segment;
-  if (image == nullptr) return;
-  XShmDetach(display, &segment);
-  // The image's data is the segment, which shmdt releases; XDestroyImage
-  // must not free it.
-  image->data = nullptr;
-  XDestroyImage(image);
-  image = nullptr;
-  shmdt(segment.shmaddr);
-  segment = XShmSegmentInfo{};
+bool ShmScreenGrab::prepareSegment(int width, int height) {
+  const XImage* image = shared->buffer.image;
+  if (image != nullptr && image->width == width && image->height == height) return true;
+  return shared->buffer.create(display, width, height);
 }
 
-bool ShmScreenGrab::prepareSegment(int width, int height) {
-  XImage*& image = shared->image;
-  XShmSegmentInfo& segment = shared->segment;
-  if (image != nullptr && image->width == width && image->height == height) return true;
-  releaseSegment();
-  image = XShmCreateImage(display, shared->visual, static_cast<unsigned>(shared->depth), ZPixmap, nullptr, &segment,
-                          static_cast<unsigned>(width), static_cast<unsigned>(height));
-  if (image == nullptr) return false;
-  const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height);
-  segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (segment.shmid < 0) {
-    XDestroyImage(image);
-    image = nullptr;
-    return false;
+std::unique_ptr<PixelBitmap> makeSharedFrameBitmap(Display* display, int width, int height) {
+  if (XShmQueryExtension(display) == True && width > 0 && height > 0 && static_cast<long long>(width) * height * 4 <= MaxBitmapBytes) {
+    auto bitmap = std::make_unique<SharedFrameBitmap>();
+    if (bitmap->shared.create(display, width, height) && isPixelLayout(*bitmap->shared.image)) return bitmap;
   }
-  segment.shmaddr = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
-  if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
-    shmctl(segment.shmid, IPC_RMID, nullptr);
-    XDestroyImage(image);
-    image = nullptr;
-    return false;
-  }
-  image->data = segment.shmaddr;
-  segment.readOnly = False;
-  X11ErrorTrap trap(display);
-  XShmAttach(display, &segment);
-  const bool attached = trap.sync() == Success;
-  // Marked for removal as soon as both sides hold it, so that the segment
-  // goes with the process however it ends.
-  shmctl(segment.shmid, IPC_RMID, nullptr);
-  if (!attached) {
-    image->data = nullptr;
-    XDestroyImage(image);
-    image = nullptr;
-    shmdt(segment.shmaddr);
-    segment = XShmSegmentInfo{};
-    return false;
-  }
-  return true;
+  return std::make_unique<MemoryBitmap>(width, height, 4);
 }
 
 bool ShmScreenGrab::readInto(const ScreenRect& onScreen, PixelBitmap& frame, int frameX, int frameY) {
@@ -179,11 +231,11 @@ bool ShmScreenGrab::readInto(const ScreenRect& onScreen, PixelBitmap& frame, int
   if (sharedMemory) {
     if (prepareSegment(onScreen.width, onScreen.height)) {
       X11ErrorTrap trap(display);
-      const bool read =
-          XShmGetImage(display, shared->root, shared->image, onScreen.left, onScreen.top, AllPlanes) == True &&
-          trap.firstErrorSoFar() == Success;
+      XImage* image = shared->buffer.image;
+      const bool read = XShmGetImage(display, shared->root, image, onScreen.left, onScreen.top, AllPlanes) == True &&
+                        trap.firstErrorSoFar() == Success;
       if (!read) return false;
-      convertImageRows(*shared->image, onScreen.width, onScreen.height, dest, stride);
+      convertImageRows(*image, onScreen.width, onScreen.height, dest, stride);
       return true;
     }
     // The server cannot share memory with us: XGetImage from now on.
@@ -223,6 +275,17 @@ bool ShmScreenGrab::grab(int left, int top, PixelBitmap& frame) {
     fillRect(&frame, 0, frameY, frameX, onScreen.height, 0, 1.0f, Copy);
     fillRect(&frame, frameX + onScreen.width, frameY, width - frameX - onScreen.width, onScreen.height, 0, 1.0f, Copy);
     return true;
+  }
+  // A frame of our own over the whole area: the server writes into it.
+  auto* direct = dynamic_cast<SharedFrameBitmap*>(&frame);
+  if (direct != nullptr && direct->shared.display == display) {
+    X11ErrorTrap trap(display);
+    if (XShmGetImage(display, shared->root, direct->shared.image, left, top, AllPlanes) == True &&
+        trap.firstErrorSoFar() == Success) {
+      return true;
+    }
+    readRootSize();
+    return false;
   }
   if (!readInto(onScreen, frame, 0, 0)) {
     readRootSize();

@@ -15,12 +15,19 @@ namespace vistrel {
 // Pixels are delivered as Vistrel's Pixel with alpha 0. On the usual 24-bit
 // TrueColor root (32 bits a pixel, LSBFirst, red 0xFF0000, green 0xFF00, blue
 // 0xFF) the server's bytes are already blue, green, red and a pad byte, so
-// the copy into the frame only clears the pad byte, whose content X leaves
-// undefined. Alpha 0 is also what the Windows grab gives: BitBlt into a
-// 32-bit DIB section writes 0 into byte 3. Nothing downstream reads it (the
-// GIF comparison masks it off, the capture stream keeps 16 bits of colour),
-// but the same screen then gives the same frame on both systems. Other
-// visuals are converted pixel by pixel through their channel masks.
+// the copy into the frame only clears the pad byte, whose content the
+// protocol leaves undefined (Xorg and Xvfb write 0 there). Alpha 0 is also
+// what the Windows grab gives: BitBlt into a 32-bit DIB section writes 0
+// into byte 3. Nothing downstream reads it (the GIF comparison masks it off,
+// the capture stream keeps 16 bits of colour), but the same screen then
+// gives the same frame on both systems. Other visuals are converted pixel by
+// pixel through their channel masks.
+//
+// A frame made by makeSharedFrameBitmap is itself a shared segment, and an
+// area wholly on the screen is read straight into it, without the copy. The
+// server then writes only the depth's 24 bits (the plane mask covers no
+// more) and the alpha byte keeps what the frame held there: 0 from the
+// segment's creation, or what the overlays drew last. No output reads it.
 //
 // Uses the display it is given (GDK's in the window, one of its own on the
 // command line) and never closes it; user-interface thread only.
@@ -50,12 +57,11 @@ class ShmScreenGrab {
 
  private:
   bool prepareSegment(int width, int height);
-  void releaseSegment();
   void readRootSize();
   bool readInto(const ScreenRect& onScreen, PixelBitmap& frame, int frameX, int frameY);
 
-  // The segment and its image, and Xlib's types that cannot be declared
-  // without Xlib's headers.
+  // The root window and the reused segment with its image (Xlib's types,
+  // which cannot be declared without Xlib's headers).
   struct Shared;
 
   Display* display;
@@ -64,6 +70,14 @@ class ShmScreenGrab {
   bool sharedMemory = false;
   std::unique_ptr<Shared> shared;
 };
+
+// A bitmap for the frames that any grab on display fills without a copy:
+// its pixels are a shared segment of its own. A MemoryBitmap when the server
+// cannot share memory with us or does not store pixels in Vistrel's layout.
+// It must be destroyed before the display is closed. Meant as the recording
+// run's FrameBitmapFactory:
+//   RecordingRun run([display](int w, int h) { return makeSharedFrameBitmap(display, w, h); });
+std::unique_ptr<PixelBitmap> makeSharedFrameBitmap(Display* display, int width, int height);
 
 // Converts rows of an XImage to Vistrel pixels with alpha 0, for any
 // TrueColor layout; width x height pixels from image's top-left go to dest

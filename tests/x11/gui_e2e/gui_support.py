@@ -97,8 +97,10 @@ def xdotool(*arguments):
 
 
 def find_windows(title):
-    """The X windows whose title is exactly title."""
-    return run("xdotool", "search", "--name", "^%s$" % re.escape(title)).stdout.split()
+    """The shown X windows whose title is exactly title (xdotool's search
+    ignores case, and GDK's hidden leader window is called "vistrel")."""
+    found = run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)).stdout.split()
+    return [window for window in found if window_title(window) == title]
 
 
 def window_title(window):
@@ -116,11 +118,18 @@ def park_pointer():
 
 def show_on_root(image, folder):
     """Makes image (screen-sized) the root window's picture, which the hole
-    shows wherever no other window lies beneath it."""
+    shows wherever no other window lies beneath it, and waits until the
+    screen shows it (display answers 1 whether it set the picture or not)."""
     path = os.path.join(folder, "root-%d.png" % time.monotonic_ns())
     image.save(path)
-    # display answers 1 even when it has set the picture.
-    subprocess.run(["display", "-window", "root", path], capture_output=True)
+    probe = (SCREEN_WIDTH - 64, 0, 64, 64)
+    expected = image.crop((probe[0], 0, SCREEN_WIDTH, 64))
+
+    def shown():
+        subprocess.run(["display", "-window", "root", path], capture_output=True)
+        return ImageChops.difference(screenshot(probe), expected).getbbox() is None
+
+    wait_until(shown, "the picture on the root window")
 
 
 def screenshot(rect):

@@ -37,12 +37,26 @@ class PauseTest(WindowCase):
         xdotool("key", "ctrl+alt+p")
         recorder.wait_title(lambda t: t.startswith("PREROLL: "), "the countdown after the pause")
         recorder.wait_title(lambda t: t == "hotkey.gif - Vistrel [recording]", "the recording to go on")
-        self.assertNotIn("held by another program", recorder.errors())
         recorder.stop()
         # Stopped, the key is free again: another grab of it would succeed,
         # and pressing it changes nothing.
         xdotool("key", "ctrl+alt+p")
         self.assertEqual(recorder.title(), STOPPED_TITLE)
+
+    def test_a_pause_key_held_by_another_program_is_reported_and_the_recording_goes_on(self):
+        first = self.recorder(window_settings(40, 40, 400, 300, lastfn=self.path("first.gif"), prefs=PAUSE_HOTKEY))
+        first.start_recording("first.gif")
+        second = self.recorder(window_settings(600, 300, 400, 300, lastfn=self.path("second.gif"),
+                                                prefs=PAUSE_HOTKEY))
+        second.start_recording("second.gif")
+        self.assertIn("Control+Alt+P is held by another program", second.errors())
+        self.assertNotIn("held by another program", first.errors())
+        # The key still reaches the program that holds it.
+        xdotool("key", "ctrl+alt+p")
+        first.wait_title(lambda t: t == "first.gif - Vistrel [paused]", "the first recorder's pause")
+        self.assertEqual(second.title(), "second.gif - Vistrel [recording]")
+        second.stop()
+        first.stop()
 
     def test_inserted_text_frames_show_the_paused_picture_darkened_for_their_duration(self):
         show_on_root(scene_picture(4), self.folder)

@@ -1,13 +1,16 @@
 """The native window itself: the hole, clicks through it, dragging by the
-bar, the size boxes, the recording window on top without a frame with the
-capture area kept in place, and closing during a recording."""
+bar (which pans the captured area during a recording), the size boxes, the
+recording window on top without a frame with the capture area kept in
+place, closing during a recording, and the program without a display."""
 
+import os
 import subprocess
 import time
 import unittest
 
-from gui_support import (STOPPED_TITLE, WindowCase, XSession, active_window, differing_box, park_pointer, read_settings,
-                         run, scene_picture, screenshot, show_on_root, wait_until, window_settings, xdotool)
+from gui_support import (PROGRAM, WindowCase, XSession, active_window, differing_box, differing_box_16,
+                         park_pointer, read_settings, run, scene_picture, screenshot, show_on_root, stream_frame_image,
+                         wait_until, window_settings, xdotool)
 from stream_decoding import read_stream
 
 session = None
@@ -62,6 +65,29 @@ class WindowTest(WindowCase):
         moved = (before[0] + 60, before[1] + 42, before[2], before[3])
         wait_until(lambda: recorder.capture_rect() == moved, "the capture area at %s" % (moved,))
 
+    def test_dragging_during_a_recording_pans_the_captured_area(self):
+        show_on_root(scene_picture(7), self.folder)
+        recorder = self.recorder(window_settings(160, 120, 500, 400, lastfn=self.path("pan.vrl")))
+        recorder.start_recording("pan.vrl")
+        before = recorder.capture_rect()
+        status = recorder.geometry()["status"]
+        # The status line is a label: the window's own surface.
+        x, y = status[0] + 20, status[1] + status[3] // 2
+        xdotool("mousemove", x, y, "mousedown", 1)
+        for step in range(1, 5):
+            xdotool("mousemove", x + 12 * step, y)
+        xdotool("mouseup", 1)
+        park_pointer()
+        moved = (before[0] + 48, before[1], before[2], before[3])
+        wait_until(lambda: recorder.capture_rect() == moved, "the capture area at %s" % (moved,))
+        time.sleep(0.5)
+        recorder.stop()
+        stream = read_stream(self.path("pan.vrl"))
+        last = stream_frame_image(stream.frames[-1].pixels, stream.width, stream.height)
+        self.assertEqual((stream.width, stream.height), before[2:])
+        self.assertEqual(differing_box_16(last, screenshot(moved)), None)
+        self.assertNotEqual(differing_box_16(last, screenshot(before)), None)
+
     def test_the_size_boxes_set_the_capture_size(self):
         recorder = self.recorder(window_settings(160, 120, 500, 400))
         left, top = recorder.capture_rect()[:2]
@@ -107,6 +133,19 @@ class WindowTest(WindowCase):
         settings = read_settings(recorder.settings_path)
         self.assertEqual(settings["lastfn"], self.path("closed.vrl"))
         self.assertEqual(settings["wnd_r"], "160 120 660 520")
+
+
+class NoDisplayTest(unittest.TestCase):
+
+    def test_without_an_x_display_the_program_says_that_it_records_x11_screens(self):
+        for environment in ({"WAYLAND_DISPLAY": "wayland-0"}, {}, {"DISPLAY": ":999"}):
+            with self.subTest(environment=environment):
+                clean = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+                clean.update(environment)
+                result = subprocess.run([PROGRAM], env=clean, capture_output=True, text=True, timeout=30)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("Vistrel records X11 screens", result.stderr)
+                self.assertIn("XWayland, which shows only X clients", result.stderr)
 
 
 if __name__ == "__main__":

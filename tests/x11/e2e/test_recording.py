@@ -1,0 +1,116 @@
+"""vistrel record over a scene of known pictures, into a GIF and a .vrl:
+every picture shown is in the file, the last frame is the screen under the
+area, and the delays put each picture where the clock saw it."""
+
+import time
+import unittest
+
+from x11_e2e_support import (LOAD_SLACK_MS, SessionCase, area_argument, differing_box, differing_box_16,
+                             file_size, gif_frames, screenshot, start_session, stop_session, stream_frames,
+                             test_picture, wait_until)
+
+AREA = (100, 80, 320, 240)
+PICTURES = 6
+PICTURE_MS = 400
+FPS = 10
+INTERVAL_MS = 120  # 1000 / 10 on a 30 ms tick: every fourth tick
+
+
+def setUpModule():
+    start_session()
+
+
+def tearDownModule():
+    stop_session()
+
+
+def first_showing(frames, pictures, compare):
+    """For each picture, the index of the first frame equal to it, or None."""
+    found = []
+    for picture in pictures:
+        found.append(next((i for i, frame in enumerate(frames) if compare(frame, picture) is None), None))
+    return found
+
+
+class RecordingTest(SessionCase):
+    def record_scene(self, name, compare, frames_of):
+        scene = self.scene(AREA)
+        scene.show_number(0)
+        path = self.path(name)
+        recording = self.recording(["--area", area_argument(AREA), "--fps", FPS, "--quiet", path])
+        # The first frame is in once the file has more than its header; a
+        # .vrl holds nothing until its first group, so the start is waited
+        # for by time there, which the checks below allow for.
+        time.sleep(0.5)
+        shown_at = []
+        for number in range(1, PICTURES + 1):
+            scene.show_number(number)
+            shown_at.append(time.monotonic())
+            time.sleep(PICTURE_MS / 1000)
+        last = screenshot(AREA)
+        recording.signal(2)
+        status, out, err = recording.wait()
+        self.assertEqual(status, 0, err)
+        self.assertEqual(err, "")
+
+        frames, delays = frames_of(path)
+        pictures = [test_picture(n, AREA[2], AREA[3]) for n in range(1, PICTURES + 1)]
+        self.assertIsNone(compare(last, pictures[-1]), "the screenshot is the last picture")
+        self.assertIsNone(compare(frames[-1], last), "the last frame is the screen under the area")
+        indices = first_showing(frames, pictures, compare)
+        self.assertNotIn(None, indices, "every picture shown is in the file")
+        self.assertEqual(indices, sorted(indices))
+        # A frame's time is the sum of the delays before it; picture k shows
+        # up on the first frame after it was drawn, so its file time follows
+        # its clock time by at most one interval (and the load's slack).
+        file_ms = [sum(delays[:i]) for i in indices]
+        for k in range(1, PICTURES):
+            clock = (shown_at[k] - shown_at[0]) * 1000
+            in_file = file_ms[k] - file_ms[0]
+            self.assertLess(abs(in_file - clock), INTERVAL_MS + LOAD_SLACK_MS, "picture %d" % (k + 1))
+        return frames, delays, recording
+
+    def test_a_gif_holds_every_picture_at_its_time_to_five_bits(self):
+        frames, delays, recording = self.record_scene("scene.gif", differing_box, gif_frames)
+        # The whole GIF plays as long as the recording ran, less the wait
+        # before its first frame.
+        wall = (recording.ended - recording.started) * 1000
+        self.assertLessEqual(sum(delays), wall)
+        self.assertGreater(sum(delays), wall - 1500)
+
+    def test_a_stream_holds_every_picture_at_its_time_to_sixteen_bits(self):
+        frames, delays, recording = self.record_scene("scene.vrl", differing_box_16, stream_frames)
+        wall = (recording.ended - recording.started) * 1000
+        self.assertLessEqual(sum(delays), wall)
+        self.assertGreater(sum(delays), wall - 1000)
+        # No frame comes sooner than the frame rate allows.
+        self.assertTrue(all(d >= 1000 // FPS for d in delays), delays)
+
+    def test_duration_stops_after_the_recorded_time(self):
+        scene = self.scene(AREA)
+        scene.show_number(1)
+        for name, first_counted in (("timed.vrl", True), ("timed.gif", False)):
+            with self.subTest(name):
+                path = self.path(name)
+                started = time.monotonic()
+                status, out, err = self.record_quietly(["--area", area_argument(AREA), "--fps", FPS,
+                                                        "--duration", "1.5", path])
+                elapsed = (time.monotonic() - started) * 1000
+                self.assertEqual(status, 0, err)
+                self.assertIn("recorded", err)
+                frames, delays = (stream_frames if name.endswith(".vrl") else gif_frames)(path)
+                # The stream counts from the start; the GIF from its first
+                # frame, one interval later. The stop comes on the frame
+                # that passes the duration.
+                expected = 1500 if first_counted else 1500 - INTERVAL_MS
+                self.assertGreaterEqual(sum(delays), expected)
+                self.assertLessEqual(sum(delays), expected + INTERVAL_MS + LOAD_SLACK_MS)
+                self.assertGreaterEqual(elapsed, 1500)
+
+    def record_quietly(self, arguments):
+        from x11_e2e_support import record
+        return record(arguments)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,177 @@
+"""How a command-line recording ends: Control+C on its terminal (which
+also shows the progress line), SIGTERM and SIGHUP each finish the file; a
+.vrl killed outright stays readable to its last complete group; stopped
+before its first frame, it leaves no file."""
+
+import fcntl
+import os
+import pty
+import re
+import select
+import signal
+import subprocess
+import termios
+import time
+import unittest
+
+from gif_decoding import read_gif
+from stream_decoding import read_stream
+from x11_e2e_support import (SessionCase, area_argument, differing_box, file_size, gif_frames, screenshot,
+                             start_session, stop_session, wait_until)
+
+AREA = (60, 60, 256, 192)
+GIF_HEADER_BYTES = 800  # header, screen descriptor, repeat block and a little
+
+
+def setUpModule():
+    start_session()
+
+
+def tearDownModule():
+    stop_session()
+
+
+def make_controlling_terminal():
+    os.setsid()
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
+class StoppingTest(SessionCase):
+    def changing_scene(self):
+        scene = self.scene(AREA)
+        scene.show_number(0)
+        return scene
+
+    def test_control_c_on_the_terminal_finishes_the_file_after_showing_progress(self):
+        scene = self.changing_scene()
+        path = self.path("interrupted.gif")
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        recording = self.recording(["--area", area_argument(AREA), "--fps", "20", path], stdin=slave, stdout=slave,
+                                   stderr=slave, preexec_fn=make_controlling_terminal)
+        os.close(slave)
+        shown = b""
+
+        def progress():
+            nonlocal shown
+            while select.select([master], [], [], 0)[0]:
+                try:
+                    shown += os.read(master, 4096)
+                except OSError:
+                    break
+            return b"frames" in shown
+
+        number = 1
+        while file_size(path) < GIF_HEADER_BYTES or not progress():
+            scene.show_number(number)
+            number += 1
+            self.assertLess(number, 500, "no frames reached the file")
+            time.sleep(0.05)
+        os.write(master, b"\x03")
+        status, _, _ = recording.wait()
+        self.assertEqual(status, 0)
+        # What the terminal showed: one line rewritten in place.
+        text = shown.decode(errors="replace")
+        self.assertIn("\r", text)
+        self.assertRegex(text, r"recorded \d+:\d\d\.\d  \d+ frames  [\d.]+ [kM]B written  [\d.]+ fps")
+        gif = read_gif(path)
+        self.assertTrue(gif.complete)
+        self.assertIsNone(differing_box(gif.frames[-1].canvas, screenshot(AREA)))
+
+    def test_sigterm_and_sighup_finish_the_file(self):
+        scene = self.changing_scene()
+        for number, (name, signal_number) in enumerate((("terminated.gif", signal.SIGTERM),
+                                                         ("hung-up.vrl", signal.SIGHUP))):
+            with self.subTest(name):
+                path = self.path(name)
+                recording = self.recording(["--area", area_argument(AREA), "--fps", "30", "--quiet", path])
+                # A second and a half of changes: a GIF writes them as they
+                # come, a .vrl gets its first group of 20 frames.
+                picture = number * 100
+                started = time.monotonic()
+                while time.monotonic() < started + 1.5 or file_size(path) == 0 and name.endswith(".gif"):
+                    picture += 1
+                    scene.show_number(picture)
+                    time.sleep(0.03)
+                    self.assertIsNone(recording.process.poll())
+                recording.signal(signal_number)
+                status, out, err = recording.wait()
+                self.assertEqual((status, err), (0, ""))
+                if name.endswith(".gif"):
+                    self.assertTrue(read_gif(path).complete)
+                else:
+                    stream = read_stream(path)
+                    self.assertTrue(stream.complete)
+                    self.assertGreaterEqual(len(stream.frames), 20)
+
+    def test_a_killed_stream_is_readable_to_its_last_complete_group(self):
+        scene = self.changing_scene()
+        path = self.path("killed.vrl")
+        recording = self.recording(["--area", area_argument(AREA), "--fps", "30", "--quiet", path])
+        # Pictures that compress badly fill the writer's buffers soon, and
+        # two groups reach the file.
+        deadline = time.monotonic() + 60
+        while True:
+            scene.show_noise()
+            time.sleep(0.03)
+            if file_size(path) > 0 and len(read_stream(path).group_sizes) >= 2:
+                break
+            self.assertLess(time.monotonic(), deadline, "no second group was written")
+        time.sleep(0.3)
+        recording.process.kill()
+        recording.process.wait()
+        stream = read_stream(path)
+        self.assertGreaterEqual(len(stream.group_sizes), 2)
+        self.assertTrue(all(size == 20 for size in stream.group_sizes), stream.group_sizes)
+        self.assertEqual(len(stream.frames), 20 * len(stream.group_sizes))
+
+    def test_a_full_disk_ends_the_recording_with_a_message(self):
+        # /dev/full takes every open and fails every write as a full disk does.
+        for name in ("full.gif", "full.vrl"):
+            with self.subTest(name):
+                path = self.path(name)
+                os.symlink("/dev/full", path)
+                recording = self.recording(["--area", area_argument(AREA), "--duration", "1", "--quiet", path])
+                status, out, err = recording.wait()
+                self.assertEqual(status, 1)
+                self.assertRegex(err, r"^vistrel record: Vistrel (could not complete|stopped recording into) \"%s\""
+                                 % re.escape(path))
+                self.assertIn("full", err)
+
+    def test_losing_the_x_server_still_finishes_the_file(self):
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "320x240x24", "-nolisten",
+                                   "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (server.kill(), server.wait()))
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as pipe:
+            display = ":" + pipe.readline().decode().strip()
+        path = self.path("orphaned.gif")
+        recording = self.recording(["--area", "100x100+0+0", "--fps", "30", path],
+                                   env=dict(os.environ, DISPLAY=display))
+        wait_until(lambda: os.path.exists(path), "the output to be opened")
+        # Frames are taken from the first tick on.
+        time.sleep(0.5)
+        server.kill()
+        status, out, err = recording.wait()
+        self.assertEqual(status, 1)
+        self.assertIn("the connection to the X display was lost", err)
+        gif = read_gif(path)
+        self.assertTrue(gif.complete)
+        self.assertGreaterEqual(len(gif.frames), 1)
+
+    def test_stopped_before_the_first_frame_it_leaves_no_file(self):
+        path = self.path("too-soon.gif")
+        recording = self.recording(["--area", area_argument(AREA), "--delay", "30", path])
+        # The countdown has begun once the output is open.
+        wait_until(lambda: os.path.exists(path), "the output to be opened")
+        recording.signal(signal.SIGINT)
+        status, out, err = recording.wait()
+        self.assertEqual(status, 1)
+        self.assertIn("nothing was recorded", err)
+        self.assertFalse(os.path.exists(path))
+
+
+if __name__ == "__main__":
+    unittest.main()
