@@ -2,7 +2,7 @@
 // that stay still, change a little (typing) and change everywhere, with the
 // bytes each frame costs, the slowest single frame and the heap the writer
 // holds at its peak. The sink only counts bytes, so the figures are the
-// encoder's own.
+// encoder's own (addFrameToFile/... adds the real file writer).
 //
 // addFrame hands the encoding to the writer's worker thread, so frames given
 // back to back (addFrame/...) measure how fast the worker gets through them:
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <benchmark/benchmark.h>
@@ -107,12 +108,36 @@ void addFrameOnTimer(benchmark::State& state, bench::Scene scene) {
   state.counters["bytesPerFrame"] = static_cast<double>(bytes) / frame;
 }
 
+// The same through the real file writer into the temporary folder, which
+// hands each group to the system as it is written: what that costs the
+// worker, and so the caller, on top of encoding.
+void addFrameToFile(benchmark::State& state, bench::Scene scene) {
+  bench::SceneFrames frames(scene, FrameWidth, FrameHeight, FramesPerRun);
+  const std::string path = (std::filesystem::temp_directory_path() / "capture_stream_bench.vrl").string();
+  auto writer = CaptureStreamWriter::create(path, {FrameWidth, FrameHeight});
+  int frame = 0;
+  for (auto _ : state) writer->addFrame(&frames.frame(frame++), 33);
+  writer->finish();
+  writer.reset();
+  state.counters["bytesPerFrame"] = static_cast<double>(std::filesystem::file_size(path)) / frame;
+  std::filesystem::remove(path);
+}
+
 BENCHMARK_CAPTURE(addFrame, static, bench::Scene::Static)->Iterations(FramesPerRun)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(addFrame, typing, bench::Scene::Typing)->Iterations(FramesPerRun)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(addFrame, scrolling, bench::Scene::Scrolling)
     ->Iterations(FramesPerRun)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(addFrame, noise, bench::Scene::Noise)->Iterations(FramesPerRun)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(addFrameToFile, static, bench::Scene::Static)
+    ->Iterations(FramesPerRun)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(addFrameToFile, noise, bench::Scene::Noise)
+    ->Iterations(FramesPerRun)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Real time: the sleeps between ticks are left out of the timing, but the
 // worker's work during them is the point.

@@ -24,6 +24,7 @@ class StreamFile:
     frames: List[StreamFrame]
     complete: bool  # False when the file ends inside a group
     group_data_sizes: List[int] = field(default_factory=list)  # inflated bytes of each group
+    groups_end: int = 0  # where the last complete group ends: the bytes a reader gets
 
 
 class StreamFormatError(Exception):
@@ -40,14 +41,14 @@ def read_stream(path):
     width = height = 0
     while position < len(data):
         if len(data) - position < 36:
-            return StreamFile(width, height, group_sizes, frames, False, data_sizes)
+            return StreamFile(width, height, group_sizes, frames, False, data_sizes, position)
         (magic, pixel_bits, width, height, tile_width, tile_height, count, compressed_size,
          uncompressed_size) = struct.unpack_from("<9I", data, position)
         if magic != MAGIC or pixel_bits != 16:
             raise StreamFormatError("bad group header at %d" % position)
         header_size = 36 + 4 * count
         if len(data) - position < header_size + compressed_size:
-            return StreamFile(width, height, group_sizes, frames, False, data_sizes)
+            return StreamFile(width, height, group_sizes, frames, False, data_sizes, position)
         delays = struct.unpack_from("<%di" % count, data, position + 36)
         payload = data[position + header_size:position + header_size + compressed_size]
         if payload[:2] != b"\x78\xda" or payload[-4:] != b"\x00\x00\xff\xff":
@@ -59,7 +60,7 @@ def read_stream(path):
         group_sizes.append(count)
         data_sizes.append(uncompressed_size)
         position += header_size + compressed_size
-    return StreamFile(width, height, group_sizes, frames, True, data_sizes)
+    return StreamFile(width, height, group_sizes, frames, True, data_sizes, position)
 
 
 def _decode_group(raw, width, height, tile_width, tile_height, delays):

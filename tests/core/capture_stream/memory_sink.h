@@ -37,11 +37,9 @@ class RecordingSink final : public ByteSink {
   void drain() override { ++drains; }
   SinkHealth health() const override { return failures.health(true); }
   std::int64_t storedSize() const override { return static_cast<std::int64_t>(bytes.size()); }
-  void flush() override { ++flushes; }
 
   int writes = 0;
   int drains = 0;
-  int flushes = 0;
   // Bytes kept so far, for a test to look at while the writer's worker
   // may be writing.
   std::atomic<std::size_t> stored{0};

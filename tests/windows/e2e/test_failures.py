@@ -1,6 +1,6 @@
-"""Recordings that cannot start, that run out of disk, and that stop by
-themselves: what the user is told, what the title shows and what is left
-on disk."""
+"""Recordings that cannot start, that run out of disk, that are killed and
+that stop by themselves: what the user is told, what the title shows and
+what is left on disk."""
 
 import os
 import re
@@ -12,10 +12,10 @@ from PIL import Image, ImageChops, ImageStat
 
 from e2e_support import (AUTO_STOP, FRAME_INTERVAL_MS, LOAD_SLACK_MS, PANEL_AUTO_STOP, PANEL_STOP_SECONDS,
                          PANEL_TITLE_FRAME, PANEL_TITLE_SECONDS, PANEL_TITLE_TEXT, RECORD, STOP, STOPPED_TITLE,
-                         RecorderCase, convert, read_settings, stream_pixels_to_image, wait_until, wine_path,
-                         window_settings)
+                         RecorderCase, convert, read_settings, screenshot, stream_pixels_to_image, to_16_bits,
+                         wait_until, wine_path, window_settings)
 from gif_decoding import read_gif
-from stream_decoding import read_stream
+from stream_decoding import StreamFormatError, read_stream
 
 IDOK = 1
 
@@ -108,8 +108,9 @@ class RunningFailureTest(FailureCase):
     def record_until_full(self, name, free_bytes, noise_size=0):
         """Records the ever-changing scene (with a square of noise of that
         size) into name on a disk with free_bytes left and waits until the
-        recording stops by itself; answers the file's path, the capture
-        rectangle and what the message box said."""
+        recording stops by itself, which must come soon after the disk
+        filled (when the file last grew); answers the file's path, the
+        capture rectangle and what the message box said."""
         folder = self.path("small-disk")
         self.mount_tmpfs(folder, "size=2m")
         filler = os.path.join(folder, "filler")
@@ -120,24 +121,44 @@ class RunningFailureTest(FailureCase):
         capture = recorder.capture_rect()
         self.scene(capture, period_ms=40).noise(noise_size)
         recorder.start_recording(path)
-        recorder.wait_title(lambda t: t == STOPPED_TITLE, "the recording to stop by itself")
+        size, grown_at = -1, time.monotonic()
+        deadline = grown_at + 120
+        while recorder.title() != STOPPED_TITLE:
+            now = time.monotonic()
+            self.assertLess(now, deadline, "the recording did not stop by itself")
+            if os.path.getsize(path) != size:
+                size, grown_at = os.path.getsize(path), now
+            time.sleep(0.02)
+        # A tick every 30 ms looks at the writes: the stop comes with the
+        # next one after the failure, however loaded the machine.
+        lag = time.monotonic() - grown_at
+        self.assertLess(lag, 3.0, "the full disk was noticed %.1f s late" % lag)
         box, text = self.message(recorder)
         self.dismiss(recorder, box)
         self.assertLessEqual(os.path.getsize(path), free_bytes)
         return path, capture, text
 
     def test_a_full_disk_stops_a_stream_recording_and_the_file_reads_to_its_last_whole_group(self):
-        # The stream is written in buffers of 512 KiB: the first fits, the
-        # second does not. The noise makes groups of a hundred KiB or two.
-        path, capture, text = self.record_until_full("full.vrl", 640 * 1024, noise_size=64)
+        # Each group goes to the disk as it is written, so the disk fills
+        # long before the writer's first 512 KiB buffer would have; the noise
+        # makes groups of some tens of KiB.
+        path, capture, text = self.record_until_full("full.vrl", 256 * 1024, noise_size=32)
         width, height = capture[2] - capture[0], capture[3] - capture[1]
         self.assertIn('stopped recording into "%s"' % wine_path(path), text)
         self.assertIn("the disk is full", text)
-        self.assertIn("can be read up to its last complete group", text)
 
+        # The message's figures are the file's own.
         stream = read_stream(path)
         self.assertGreaterEqual(len(stream.group_sizes), 1, "not one group reached the disk")
         self.assertEqual(stream.group_sizes, [20] * len(stream.group_sizes))
+        figures = re.search(r"holds (\d+) bytes? on disk and can be read up to its last complete group: (\d+) groups? "
+                            r"of (\d+) frames? \((\d+\.\d) s\), its first (\d+) bytes?\.", text)
+        self.assertTrue(figures, text)
+        on_disk, groups, frames, seconds, readable = figures.groups()
+        self.assertEqual(int(on_disk), os.path.getsize(path), text)
+        self.assertEqual((int(groups), int(frames), int(readable)),
+                         (len(stream.group_sizes), len(stream.frames), stream.groups_end), text)
+        self.assertAlmostEqual(float(seconds), sum(frame.delay for frame in stream.frames) / 1000, delta=0.051)
 
         result = convert("--info", wine_path(path))
         info = dict(re.findall(r"^(\w+): (.*?)\r?$", result.stdout, re.MULTILINE))
@@ -217,6 +238,39 @@ class CountdownStopTest(FailureCase):
                     result = convert("--info", wine_path(path))
                     self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
                 recorder.quit()
+
+
+class KilledRecordingTest(FailureCase):
+
+    def test_a_stream_recording_killed_keeps_every_group_written_before(self):
+        # An unchanging screen makes groups of a kilobyte or two, which used
+        # to wait for minutes in the writer's buffer, so that a kill lost them.
+        path = self.path("killed.vrl")
+        recorder = self.recorder(recorder_settings(path, maxfps=50))
+        capture = recorder.capture_rect()
+        self.scene(capture)
+        recorder.start_recording(path)
+
+        def groups_on_disk():
+            try:
+                return len(read_stream(path).group_sizes)
+            except StreamFormatError:  # a write still on its way
+                return 0
+
+        wait_until(lambda: groups_on_disk() >= 3, "three groups on disk")
+        still = to_16_bits(screenshot(capture))
+        recorder.kill()  # kill -9, with the recording running
+        self.assertFalse(self.driver.window("find", os.path.basename(path) + " - Vistrel [recording]"))
+
+        stream = read_stream(path)
+        self.assertGreaterEqual(len(stream.group_sizes), 3)
+        self.assertEqual(stream.group_sizes, [20] * len(stream.group_sizes))
+        # What the file holds beyond its last complete group is at most the
+        # start of the next one.
+        self.assertLess(os.path.getsize(path) - stream.groups_end, 36 + 4 * 20 + 4096)
+        for index, frame in enumerate(stream.frames):
+            self.assertTrue(frame.pixels == still, "frame %d is not the screen" % index)
+            self.assertGreater(frame.delay, 0)
 
 
 class AutoStopTest(FailureCase):
