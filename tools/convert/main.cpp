@@ -19,6 +19,7 @@
 #include "tools/convert/vrl_conversion.h"
 #include "tools/convert/vrl_frame_source.h"
 #include "tools/convert/vrl_inspection.h"
+#include "tools/convert/webm_conversion.h"
 
 namespace vistrel::convert {
 namespace {
@@ -38,6 +39,10 @@ const char usage[] =
     "                      writes a capture stream; without --raw, INPUT is a .vrl to re-encode\n"
     "       vistrel-convert [--transparency] [--repeat N] INPUT.vrl OUTPUT.gif\n"
     "                      the stream's frames with the delays recorded in it\n"
+    "       vistrel-convert [--quality N | --lossless] [--raw WIDTHxHEIGHT --delay MS] INPUT OUTPUT.webm\n"
+    "                      a VP9 video, each frame shown as long as it was recorded\n"
+    "  --quality N         0 (best, largest) to 63 (smallest); 32 by default, which keeps text sharp\n"
+    "  --lossless          every pixel exactly as in the input (larger files)\n"
     "       vistrel-convert --info INPUT.vrl\n"
     "                      prints the frame size, groups, frames, total duration and any damage\n"
     "       vistrel-convert --frames DIRECTORY INPUT.vrl\n"
@@ -52,6 +57,8 @@ struct Arguments {
   std::string input;
   std::string output;
   bool streamInput = false;  // a .vrl, read without --raw
+  WebmOptions webm;
+  bool qualityGiven = false;
 };
 
 int usageError(const std::string& message) {
@@ -124,6 +131,16 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
       }
       haveDelay = true;
       ++i;
+    } else if (argument == "--quality") {
+      long quality = 0;
+      if (!parseNumber(value, MinWebmQuality, MaxWebmQuality, quality)) {
+        return usageError("--quality needs a level from 0 to 63");
+      }
+      arguments.webm.quality = static_cast<int>(quality);
+      arguments.qualityGiven = true;
+      ++i;
+    } else if (argument == "--lossless") {
+      arguments.webm.lossless = true;
     } else if (argument.size() > 1 && argument[0] == '-') {
       return usageError("unknown option " + argument);
     } else if (positional == 0) {
@@ -136,14 +153,22 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
       return usageError("too many arguments");
     }
   }
-  if (positional < 2) return usageError("give an INPUT and an OUTPUT (.gif or .vrl)");
+  if (positional < 2) return usageError("give an INPUT and an OUTPUT (.gif, .vrl or .webm)");
   arguments.streamInput = !haveSize && !haveDelay && endsWithIgnoringCase(arguments.input, ".vrl");
   if (!arguments.streamInput) {
     if (!haveSize) return usageError("give the frame size of the raw input with --raw WIDTHxHEIGHT");
     if (!haveDelay) return usageError("give the time each raw frame is shown with --delay MS");
   }
-  if (!endsWithIgnoringCase(arguments.output, ".gif") && !endsWithIgnoringCase(arguments.output, ".vrl")) {
-    return usageError("the output must be a .gif or .vrl file");
+  const bool webmOutput = endsWithIgnoringCase(arguments.output, ".webm");
+  if (!endsWithIgnoringCase(arguments.output, ".gif") && !endsWithIgnoringCase(arguments.output, ".vrl") &&
+      !webmOutput) {
+    return usageError("the output must be a .gif, .vrl or .webm file");
+  }
+  if ((arguments.qualityGiven || arguments.webm.lossless) && !webmOutput) {
+    return usageError("--quality and --lossless are for .webm output");
+  }
+  if (arguments.qualityGiven && arguments.webm.lossless) {
+    return usageError("give --quality or --lossless, not both");
   }
   return -1;
 }
@@ -160,6 +185,9 @@ std::unique_ptr<FrameSource> openSource(const Arguments& arguments, std::string&
 std::unique_ptr<FrameSink> createSink(const Arguments& arguments, const FrameSource& source, std::string& problem) {
   if (endsWithIgnoringCase(arguments.output, ".vrl")) {
     return createVrlSink(arguments.output, source.width(), source.height(), problem);
+  }
+  if (endsWithIgnoringCase(arguments.output, ".webm")) {
+    return createWebmSink(arguments.output, source.width(), source.height(), arguments.webm, problem);
   }
   GifConversionOptions options;
   options.transparency = arguments.transparency;
