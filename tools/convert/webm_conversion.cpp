@@ -113,7 +113,11 @@ int log2Floor(unsigned value) {
 class WebmFrameSink final : public FrameSink {
  public:
   WebmFrameSink(const std::string& path, int width, int height, const WebmOptions& options)
-      : outputPath(path), frameWidth(width), frameHeight(height), lossless(options.lossless), pending(width, height, 4) {}
+      : outputPath(path),
+        frameWidth(width),
+        frameHeight(height),
+        lossless(options.lossless),
+        pending(width, height, 4) {}
 
   ~WebmFrameSink() override {
     if (image != nullptr) vpx_img_free(image);
