@@ -150,8 +150,11 @@ class WebmFrameSink final : public FrameSink {
     config.rc_end_usage = VPX_Q;
     config.rc_min_quantizer = 0;
     config.rc_max_quantizer = 63;
-    // Key frames come by time (below), never by frame count.
+    // Key frames come by time (below), never by frame count: VP9 still
+    // places one every kf_max_dist frames when its own placement is off.
     config.kf_mode = VPX_KF_DISABLED;
+    config.kf_min_dist = 0;
+    config.kf_max_dist = 1u << 30;
     if (vpx_codec_enc_init(&encoder, vpx_codec_vp9_cx(), &config, 0) != VPX_CODEC_OK) {
       return std::string("the VP9 encoder could not start: ") + vpx_codec_error(&encoder);
     }

@@ -169,6 +169,16 @@ class WebmOutputTest(unittest.TestCase):
         for picture, seed in zip(pictures, seeds):
             self.assertGreater(psnr(picture, text_frame(48, 32, seed)), 35, seed)
 
+    def test_key_frames_come_by_time_not_by_frame_count(self):
+        # 400 changes 40 ms apart: far more frames than any encoder's default
+        # key frame distance, and one key frame 10 s in.
+        source, output = self.path("in.vrl"), self.path("out.webm")
+        write_stream(source, 16, 16, [text_frame(16, 16, n % 13) for n in range(400)], [0] + [40] * 399)
+        self.convert(source, output)
+        packets = probe_packets(output)
+        self.assertEqual(len(packets), 400)
+        self.assertEqual([time for time, key in packets if key], [0, 10000])
+
     def test_lossless_output_decodes_to_the_very_pixels(self):
         frames = [text_frame(40, 24, seed) for seed in range(4)]
         source, output = self.path("in.vrl"), self.path("out.webm")
