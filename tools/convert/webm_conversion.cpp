@@ -212,8 +212,10 @@ class WebmFrameSink final : public FrameSink {
     return problem;
   }
 
+  // The file is removed only when this sink created it.
   std::string discard() override {
-    if (writer) writer->close();
+    if (!writer) return outputPath + " was not created";
+    writer->close();
     return removeOutputFile(outputPath);
   }
 
@@ -295,8 +297,11 @@ class WebmFrameSink final : public FrameSink {
 
 std::unique_ptr<FrameSink> createWebmSink(const std::string& outputPath, int width, int height,
                                           const WebmOptions& options, std::string& problem) {
-  if (width > MaxWebmDimension || height > MaxWebmDimension) {
-    problem = "WebM frames are at most " + std::to_string(MaxWebmDimension) + " pixels wide and high";
+  if (width > MaxWebmDimension || height > MaxWebmDimension ||
+      static_cast<long long>(width) * height > MaxWebmPictureSize) {
+    problem = std::to_string(width) + " x " + std::to_string(height) + " frames are too large for VP9 (at most " +
+              std::to_string(MaxWebmDimension) + " pixels wide or high and " + std::to_string(MaxWebmPictureSize) +
+              " pixels in all)";
     return nullptr;
   }
   auto sink = std::make_unique<WebmFrameSink>(outputPath, width, height, options);

@@ -15,8 +15,12 @@ namespace vistrel::convert {
 constexpr int MinWebmQuality = 0;
 constexpr int MaxWebmQuality = 63;
 constexpr int DefaultWebmQuality = 32;
-// libvpx codes frames up to 16384 pixels each way in this build's use.
+// VP9's largest pictures (its highest level, 6.2): the most that players are
+// asked to decode, and a bound on the encoder's memory, which grows with the
+// picture (about 350 MB at 1920 x 1080 and 1.1 GB at 3840 x 2160, so some
+// 4.5 GB at this size).
 constexpr int MaxWebmDimension = 16384;
+constexpr long long MaxWebmPictureSize = 35651584;
 
 struct WebmOptions {
   int quality = DefaultWebmQuality;

@@ -261,18 +261,22 @@ class WebmOutputTest(unittest.TestCase):
             with self.subTest(options=options):
                 self.assertEqual(run_converter(*options, source, name).returncode, 2)
                 self.assertFalse(os.path.exists(name))
-        # A folder that does not exist; frames too wide for VP9, where a
-        # file already at the output's name is not the converter's to remove.
+        # A folder that does not exist; frames too large for VP9 (too wide,
+        # or more pixels than its highest level allows), where a file
+        # already at the output's name is not the converter's to remove.
         self.assertEqual(run_converter(source, os.path.join(SCRATCH, "no-such-folder", "out.webm")).returncode, 1)
         raw = self.path("wide.raw")
         with open(raw, "wb") as out:
             out.write(b"\0" * 16385 * 4)
         with open(output, "wb") as out:
             out.write(b"keep")
-        result = run_converter("--raw", "16385x1", "--delay", "10", raw, output)
-        self.assertEqual(result.returncode, 1)
-        with open(output, "rb") as kept:
-            self.assertEqual(kept.read(), b"keep")
+        for size in ("16385x1", "8192x4353"):
+            with self.subTest(size=size):
+                result = run_converter("--raw", size, "--delay", "10", raw, output)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"too large for VP9", result.stderr)
+                with open(output, "rb") as kept:
+                    self.assertEqual(kept.read(), b"keep")
 
 
 def main():
