@@ -4,7 +4,6 @@
 #include "tools/convert/webm_planes.h"
 
 #include <cstdint>
-#include <initializer_list>
 
 namespace vistrel::convert {
 namespace {
@@ -22,14 +21,39 @@ inline std::uint8_t lumaOf(Pixel p) {
                                    Shift);
 }
 
-// A colour-difference sample from channel sums over count pixels (1, 2 or
-// 4), rounded to nearest; the result stays within 16 to 240.
+// A colour-difference sample from channel sums over 2^countShift pixels,
+// rounded to nearest. The sums stay within 2^26 and the result within 16 to
+// 240, so 32-bit arithmetic holds it.
 inline std::uint8_t chromaOf(std::int32_t weightRed, std::int32_t weightGreen, std::int32_t weightBlue, int red,
-                             int green, int blue, int count) {
-  const std::int64_t sum = static_cast<std::int64_t>(weightRed) * red + static_cast<std::int64_t>(weightGreen) * green +
-                           static_cast<std::int64_t>(weightBlue) * blue;
-  const std::int64_t scale = static_cast<std::int64_t>(count) << Shift;
-  return static_cast<std::uint8_t>((sum + (static_cast<std::int64_t>(128) * scale) + scale / 2) / scale);
+                             int green, int blue, int countShift) {
+  const int shift = Shift + countShift;
+  return static_cast<std::uint8_t>(
+      (weightRed * red + weightGreen * green + weightBlue * blue + (128 << shift) + (1 << (shift - 1))) >> shift);
+}
+
+// The chroma samples of the two rows from top (bottom is null on the last
+// row of an odd height) into u and v. A sample covers two pixels by two;
+// the last one of an odd width covers one column, so it weighs the pixels it
+// has.
+void fillChromaRow(const Pixel* top, const Pixel* bottom, int width, std::uint8_t* u, std::uint8_t* v) {
+  const int pairs = width / 2;
+  for (int sample = 0; sample < pairs; ++sample) {
+    const Pixel a = top[2 * sample], b = top[2 * sample + 1];
+    const Pixel c = bottom != nullptr ? bottom[2 * sample] : a;
+    const Pixel d = bottom != nullptr ? bottom[2 * sample + 1] : b;
+    const int red = redOf(a) + redOf(b) + redOf(c) + redOf(d);
+    const int green = greenOf(a) + greenOf(b) + greenOf(c) + greenOf(d);
+    const int blue = blueOf(a) + blueOf(b) + blueOf(c) + blueOf(d);
+    u[sample] = chromaOf(URed, UGreen, UBlue, red, green, blue, 2);
+    v[sample] = chromaOf(VRed, VGreen, VBlue, red, green, blue, 2);
+  }
+  if (width % 2 != 0) {
+    const Pixel a = top[width - 1];
+    const Pixel c = bottom != nullptr ? bottom[width - 1] : a;
+    const int red = redOf(a) + redOf(c), green = greenOf(a) + greenOf(c), blue = blueOf(a) + blueOf(c);
+    u[pairs] = chromaOf(URed, UGreen, UBlue, red, green, blue, 1);
+    v[pairs] = chromaOf(VRed, VGreen, VBlue, red, green, blue, 1);
+  }
 }
 
 }  // namespace
@@ -43,24 +67,10 @@ void fillStudioYuv420(const PixelBitmap& frame, vpx_image_t& image) {
     for (int x = 0; x < width; ++x) luma[x] = lumaOf(row[x]);
   }
   for (int y = 0; y < height; y += 2) {
-    const Pixel* top = rowAddress(frame, y);
-    const Pixel* bottom = y + 1 < height ? rowAddress(frame, y + 1) : nullptr;
-    std::uint8_t* u = image.planes[VPX_PLANE_U] + static_cast<std::ptrdiff_t>(y / 2) * image.stride[VPX_PLANE_U];
-    std::uint8_t* v = image.planes[VPX_PLANE_V] + static_cast<std::ptrdiff_t>(y / 2) * image.stride[VPX_PLANE_V];
-    for (int x = 0; x < width; x += 2) {
-      int red = 0, green = 0, blue = 0, count = 0;
-      for (const Pixel* row : {top, bottom}) {
-        if (row == nullptr) continue;
-        for (int column = x; column < x + 2 && column < width; ++column) {
-          red += redOf(row[column]);
-          green += greenOf(row[column]);
-          blue += blueOf(row[column]);
-          ++count;
-        }
-      }
-      u[x / 2] = chromaOf(URed, UGreen, UBlue, red, green, blue, count);
-      v[x / 2] = chromaOf(VRed, VGreen, VBlue, red, green, blue, count);
-    }
+    // The last row of an odd height counts twice, which weighs it alone.
+    fillChromaRow(rowAddress(frame, y), y + 1 < height ? rowAddress(frame, y + 1) : nullptr, width,
+                  image.planes[VPX_PLANE_U] + static_cast<std::ptrdiff_t>(y / 2) * image.stride[VPX_PLANE_U],
+                  image.planes[VPX_PLANE_V] + static_cast<std::ptrdiff_t>(y / 2) * image.stride[VPX_PLANE_V]);
   }
 }
 
