@@ -26,10 +26,11 @@ namespace {
 
 constexpr long long KeyFrameIntervalMs = 10000;
 constexpr long long NanosecondsPerMs = 1000000;
-// libvpx's speed for its good-quality deadline (0 slowest to 5 fastest);
-// 4 spends the time on what shows on a screen: edges, not fine motion.
+// libvpx's speed for its good-quality deadline (0 slowest to 5 fastest): at
+// 4 a 1920 x 1080 frame of text costs about 0.15 s of CPU.
 constexpr int EncoderSpeed = 4;
-// More threads than this gain little on one frame.
+// At most this many encoder threads, so that a conversion leaves the
+// machine usable.
 constexpr unsigned MaxEncoderThreads = 8;
 
 // libwebm's output: a C stream opened from a UTF-8 path, with 64-bit seeks
