@@ -1,26 +1,32 @@
 // Screen-like frame sequences at a fixed size for measuring the capture
 // stream: a static desktop, typing into a text window, a page scrolling (every
-// tile changes, but like a screen does) and noise (every tile changes and
-// nothing compresses). Deterministic: the same scene gives the same frames.
+// tile changes, but like a screen does), noise (every tile changes and
+// nothing compresses) and a photograph panning past (smooth shading and fine
+// grain, the content video codecs are made for). Deterministic: the same
+// scene gives the same frames.
 #pragma once
 
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "raster/memory_bitmap.h"
 #include "raster/sub_bitmap.h"
 
 namespace vistrel::bench {
 
-enum class Scene { Static, Typing, Scrolling, Noise };
+enum class Scene { Static, Typing, Scrolling, Noise, Photo };
 
 inline bool sceneNamed(const std::string& name, Scene* scene) {
   const struct {
     const char* name;
     Scene scene;
-  } names[] = {
-      {"static", Scene::Static}, {"typing", Scene::Typing}, {"scrolling", Scene::Scrolling}, {"noise", Scene::Noise}};
+  } names[] = {{"static", Scene::Static},
+               {"typing", Scene::Typing},
+               {"scrolling", Scene::Scrolling},
+               {"noise", Scene::Noise},
+               {"photo", Scene::Photo}};
   for (const auto& entry : names) {
     if (name == entry.name) {
       *scene = entry.scene;
@@ -35,6 +41,7 @@ constexpr int GlyphHeight = 14;
 constexpr int LineHeight = 18;
 constexpr int ScrollPixelsPerFrame = 3;
 constexpr int NoiseFrames = 3;
+constexpr int PanPixelsPerFrame = 2;
 
 constexpr int AlphabetSize = 64;
 
@@ -73,18 +80,70 @@ inline void paintDesktop(PixelBitmap& bitmap, std::uint32_t seed) {
   }
 }
 
+// A landscape-like picture: several octaves of smoothly interpolated random
+// values shade a sky-to-ground colour ramp, with a little grain on top.
+inline void paintPhoto(PixelBitmap& bitmap, std::uint32_t seed) {
+  const int width = bitmap.getWidth();
+  const int height = bitmap.getHeight();
+  std::mt19937 random(seed);
+  constexpr int Octaves = 5;
+  constexpr int Lattice = 257;
+  std::vector<float> values(static_cast<std::size_t>(Octaves) * Lattice * Lattice);
+  for (float& value : values) value = static_cast<float>(random() % 1024) / 1023.0f;
+  for (int y = 0; y < height; ++y) {
+    Pixel* row = rowAddress(bitmap, y);
+    for (int x = 0; x < width; ++x) {
+      float shade = 0;
+      float weight = 0.5f;
+      float cell = 256.0f;
+      for (int octave = 0; octave < Octaves; ++octave, weight *= 0.5f, cell *= 0.5f) {
+        const float fx = static_cast<float>(x) / cell;
+        const float fy = static_cast<float>(y) / cell;
+        const int x0 = static_cast<int>(fx) % (Lattice - 1);
+        const int y0 = static_cast<int>(fy) % (Lattice - 1);
+        const float tx = fx - static_cast<float>(static_cast<int>(fx));
+        const float ty = fy - static_cast<float>(static_cast<int>(fy));
+        const float* plane = values.data() + static_cast<std::size_t>(octave) * Lattice * Lattice;
+        const auto at = [plane](int column, int line) { return plane[line * Lattice + column]; };
+        const float sx = tx * tx * (3 - 2 * tx);
+        const float sy = ty * ty * (3 - 2 * ty);
+        const float top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
+        const float bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
+        shade += weight * (top + (bottom - top) * sy);
+      }
+      const float height01 = static_cast<float>(y) / static_cast<float>(height);
+      const int grain = static_cast<int>(random() % 9) - 4;
+      const float ground = height01 * 0.7f + shade * 0.6f;
+      int red, green, blue;
+      if (ground < 0.55f) {
+        red = static_cast<int>(90 + 120 * shade);
+        green = static_cast<int>(140 + 90 * shade);
+        blue = static_cast<int>(200 + 50 * shade);
+      } else {
+        red = static_cast<int>(60 + 140 * shade * (1.2f - height01));
+        green = static_cast<int>(80 + 110 * shade);
+        blue = static_cast<int>(30 + 60 * shade);
+      }
+      row[x] = makePixel(clampByte(red + grain), clampByte(green + grain), clampByte(blue + grain));
+    }
+  }
+}
+
 class SceneFrames {
  public:
   SceneFrames(Scene scene, int width, int height, int frames) : scene(scene), width(width), height(height) {
     const int parentHeight = scene == Scene::Scrolling ? height + ScrollPixelsPerFrame * frames : height;
+    const int parentWidth = scene == Scene::Photo ? width + PanPixelsPerFrame * frames : width;
     const int count = scene == Scene::Noise ? NoiseFrames : 1;
     for (int i = 0; i < count; ++i) {
-      pictures[i] = std::make_unique<MemoryBitmap>(width, parentHeight, 4);
+      pictures[i] = std::make_unique<MemoryBitmap>(parentWidth, parentHeight, 4);
       if (scene == Scene::Noise) {
         std::mt19937 random(static_cast<std::uint32_t>(i + 1));
         for (int y = 0; y < height; ++y) {
           for (int x = 0; x < width; ++x) rowAddress(*pictures[i], y)[x] = random();
         }
+      } else if (scene == Scene::Photo) {
+        paintPhoto(*pictures[i], 11);
       } else {
         paintDesktop(*pictures[i], 7);
       }
@@ -104,6 +163,9 @@ class SceneFrames {
       case Scene::Typing:
         type(i);
         return *pictures[0];
+      case Scene::Photo:
+        view = std::make_unique<SubBitmap>(pictures[0].get(), PanPixelsPerFrame * i, 0, width, height);
+        return *view;
     }
     return *pictures[0];
   }

@@ -22,6 +22,7 @@
 #include "tools/convert/vrl_conversion.h"
 #include "tools/convert/vrl_frame_source.h"
 #include "tools/convert/vrl_inspection.h"
+#include "tools/convert/webm_conversion.h"
 
 namespace vistrel::convert {
 namespace {
@@ -41,6 +42,10 @@ const char usage[] =
     "                      writes a capture stream; without --raw, INPUT is a .vrl to re-encode\n"
     "       vistrel-convert [--transparency] [--repeat N] INPUT.vrl OUTPUT.gif\n"
     "                      the stream's frames with the delays recorded in it\n"
+    "       vistrel-convert [--quality N | --lossless] [--raw WIDTHxHEIGHT --delay MS] INPUT OUTPUT.webm\n"
+    "                      a VP9 video, each frame shown as long as it was recorded\n"
+    "  --quality N         0 (best, largest) to 63 (smallest); 32 by default, which keeps text sharp\n"
+    "  --lossless          every pixel exactly as in the input (larger files)\n"
     "       vistrel-convert [editing] --info INPUT.vrl\n"
     "                      prints the frame size, groups, frames, total duration and any damage,\n"
     "                      and what the editing options keep\n"
@@ -58,6 +63,8 @@ struct Arguments {
   bool streamInput = false;  // a .vrl, read without --raw
   std::string framesDirectory;  // --frames: PNG files there instead of OUTPUT
   EditOptions edit;
+  WebmOptions webm;
+  bool qualityGiven = false;
 };
 
 int usageError(const std::string& message) {
@@ -142,6 +149,16 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
       }
       haveDelay = true;
       ++i;
+    } else if (argument == "--quality") {
+      long quality = 0;
+      if (!parseNumber(value, MinWebmQuality, MaxWebmQuality, quality)) {
+        return usageError("--quality needs a level from 0 to 63");
+      }
+      arguments.webm.quality = static_cast<int>(quality);
+      arguments.qualityGiven = true;
+      ++i;
+    } else if (argument == "--lossless") {
+      arguments.webm.lossless = true;
     } else if (argument.size() > 1 && argument[0] == '-') {
       return usageError("unknown option " + argument);
     } else if (positional == 0) {
@@ -157,16 +174,23 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
   const bool toFrames = !arguments.framesDirectory.empty();
   if (toFrames && positional > 1) return usageError("--frames takes a DIRECTORY and one INPUT, no OUTPUT");
   if (toFrames && positional < 1) return usageError("give the INPUT whose frames --frames writes");
-  if (positional < 2 && !toFrames) return usageError("give an INPUT and an OUTPUT (.gif or .vrl)");
+  if (positional < 2 && !toFrames) return usageError("give an INPUT and an OUTPUT (.gif, .vrl or .webm)");
   // --frames reads any file without --raw as a stream, as it always has.
   arguments.streamInput = !haveSize && !haveDelay && (toFrames || endsWithIgnoringCase(arguments.input, ".vrl"));
   if (!arguments.streamInput) {
     if (!haveSize) return usageError("give the frame size of the raw input with --raw WIDTHxHEIGHT");
     if (!haveDelay) return usageError("give the time each raw frame is shown with --delay MS");
   }
+  const bool webmOutput = !toFrames && endsWithIgnoringCase(arguments.output, ".webm");
   if (!toFrames && !endsWithIgnoringCase(arguments.output, ".gif") &&
-      !endsWithIgnoringCase(arguments.output, ".vrl")) {
-    return usageError("the output must be a .gif or .vrl file");
+      !endsWithIgnoringCase(arguments.output, ".vrl") && !webmOutput) {
+    return usageError("the output must be a .gif, .vrl or .webm file");
+  }
+  if ((arguments.qualityGiven || arguments.webm.lossless) && !webmOutput) {
+    return usageError("--quality and --lossless are for .webm output");
+  }
+  if (arguments.qualityGiven && arguments.webm.lossless) {
+    return usageError("give --quality or --lossless, not both");
   }
   return -1;
 }
@@ -184,6 +208,9 @@ std::unique_ptr<FrameSink> createSink(const Arguments& arguments, const FrameSou
   if (!arguments.framesDirectory.empty()) return createPngFramesSink(arguments.framesDirectory, problem);
   if (endsWithIgnoringCase(arguments.output, ".vrl")) {
     return createVrlSink(arguments.output, source.width(), source.height(), problem);
+  }
+  if (endsWithIgnoringCase(arguments.output, ".webm")) {
+    return createWebmSink(arguments.output, source.width(), source.height(), arguments.webm, problem);
   }
   GifConversionOptions options;
   options.transparency = arguments.transparency;

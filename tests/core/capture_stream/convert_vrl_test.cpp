@@ -171,7 +171,8 @@ TEST_F(ConvertVrlTest, BadInputFailsWithOneMessage) {
       {"\"" + stream + "\" \"" + noFolder + "/out.gif\"", "out.gif: the file could not be created"},
       {"\"" + stream + "\" \"" + noFolder + "/out.vrl\"", "out.vrl: the file could not be opened"},
       {"--info", "--info takes one INPUT.vrl"},
-      {"\"" + stream + "\" out.png", "the output must be a .gif or .vrl file"},
+      {"\"" + stream + "\" \"" + noFolder + "/out.webm\"", "out.webm: the file could not be created"},
+      {"\"" + stream + "\" out.png", "the output must be a .gif, .vrl or .webm file"},
   };
   for (const Case& c : cases) {
     const ToolRun run = runTool(c.arguments);

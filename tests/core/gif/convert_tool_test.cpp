@@ -228,6 +228,7 @@ TEST_F(ConvertToolTest, ConvertsFilesWhoseNamesAreOutsideTheAnsiCodePage) {
   const std::wstring gif = folder + L"\\\u00e9t\u00e9-\u4e2d.gif";
   const std::wstring stream = folder + L"\\\U0001F600-\u0101.vrl";
   const std::wstring gifFromStream = folder + L"\\\u0436-\u03bb.gif";
+  const std::wstring video = folder + L"\\\u00e9-\u4e2d.webm";
   const std::wstring asciiInput(input.begin(), input.end());
   const std::wstring asciiOutput(output.begin(), output.end());
   ASSERT_TRUE(CopyFileW(asciiInput.c_str(), raw.c_str(), FALSE));
@@ -235,6 +236,14 @@ TEST_F(ConvertToolTest, ConvertsFilesWhoseNamesAreOutsideTheAnsiCodePage) {
   EXPECT_EQ(runToolWide(L"--raw 40x24 --delay 70 " + inQuotes(raw) + L" " + inQuotes(gif)), 0);
   EXPECT_EQ(runToolWide(L"--raw 40x24 --delay 70 " + inQuotes(raw) + L" " + inQuotes(stream)), 0);
   EXPECT_EQ(runToolWide(inQuotes(stream) + L" " + inQuotes(gifFromStream)), 0);
+  EXPECT_EQ(runToolWide(inQuotes(stream) + L" " + inQuotes(video)), 0);
+
+  // A WebM file starts with the EBML header's id.
+  ASSERT_TRUE(CopyFileW(video.c_str(), asciiOutput.c_str(), FALSE)) << GetLastError();
+  const std::vector<std::uint8_t> videoBytes = testing::readFileBytes(output);
+  ASSERT_GE(videoBytes.size(), 4u);
+  EXPECT_EQ(std::vector<std::uint8_t>(videoBytes.begin(), videoBytes.begin() + 4),
+            (std::vector<std::uint8_t>{0x1A, 0x45, 0xDF, 0xA3}));
 
   EXPECT_NE(GetFileAttributesW(stream.c_str()), INVALID_FILE_ATTRIBUTES);
   // The stream's 16-bit pixels keep the five bits per channel compared here.

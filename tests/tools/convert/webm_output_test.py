@@ -1,0 +1,303 @@
+#!/usr/bin/env python3
+"""vistrel-convert's WebM output, read back by ffprobe and ffmpeg, which share
+no code with the converter's muxer: one packet per distinct frame at the time
+the delays say, key frames by time, the file's duration, decoded pictures
+against the frames they came from, odd sizes, and the refusals.
+
+  webm_output_test.py SCRATCH_DIR CONVERTER_COMMAND...
+
+CONVERTER_COMMAND runs vistrel-convert (through Wine in the Windows build).
+The frames go in as a .vrl written here from the format's rules (or as raw
+frames), so every delay is chosen by the test."""
+
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import unittest
+import zlib
+
+MAGIC = 0x5A3D7E29
+SCRATCH = None
+CONVERTER = None
+
+
+def stored(red, green, blue):
+    """The 16-bit pixel a .vrl keeps for an RGB colour."""
+    return (red >> 3) | ((green >> 2) << 5) | ((blue >> 3) << 11)
+
+
+def widened(pixel):
+    """The RGB colour the converter reads back for a stored pixel."""
+    red, green, blue = pixel & 0x1F, (pixel >> 5) & 0x3F, pixel >> 11
+    return ((red << 3) | (red >> 2), (green << 2) | (green >> 4), (blue << 3) | (blue >> 2))
+
+
+def write_stream(path, width, height, frames, delays):
+    """A .vrl of one group per 200 frames, each frame one whole-frame tile:
+    frames are lists of stored pixels, top row first."""
+    with open(path, "wb") as out:
+        for start in range(0, len(frames), 200):
+            group = frames[start:start + 200]
+            track = bytearray(struct.pack("<%dH" % len(group[0]), *group[0]))
+            for frame in group[1:]:
+                track += b"\0" + struct.pack("<%dH" % len(frame), *frame)
+            compressor = zlib.compressobj(9, zlib.DEFLATED, 15, 8)
+            payload = compressor.compress(bytes(track)) + compressor.flush(zlib.Z_FULL_FLUSH)
+            out.write(struct.pack("<I8i", MAGIC, 16, width, height, width, height, len(group), len(payload),
+                                  len(track)))
+            out.write(struct.pack("<%di" % len(group), *delays[start:start + 200]))
+            out.write(payload)
+
+
+def text_frame(width, height, seed):
+    """Dark strokes and grey edges on white, as antialiased text, with a
+    coloured bar on top, four rows high so that no chroma sample mixes it
+    with the text; seed moves the strokes."""
+    pixels = []
+    for y in range(height):
+        for x in range(width):
+            if y < 4:
+                pixels.append(stored(40, 90, 200))
+                continue
+            cell = (x * 7 + (y // 2) * 5 + seed * 3) % 13
+            if y % 9 in (0, 8):
+                pixels.append(stored(255, 255, 255))
+            elif cell < 4:
+                pixels.append(stored(20, 20, 30))
+            elif cell == 4:
+                pixels.append(stored(140, 140, 150))
+            else:
+                pixels.append(stored(255, 255, 255))
+    return pixels
+
+
+def run_converter(*arguments):
+    return subprocess.run(CONVERTER + list(arguments), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+
+
+def probe_packets(path):
+    """(presentation time in ms, is key frame) of every video packet."""
+    output = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                             "packet=pts_time,flags", "-of", "csv=p=0", path],
+                            check=True, stdout=subprocess.PIPE, text=True).stdout
+    packets = []
+    for line in output.split():
+        time, flags = line.split(",")
+        packets.append((round(float(time) * 1000), "K" in flags))
+    return packets
+
+
+def probe_value(path, entries):
+    return subprocess.run(["ffprobe", "-v", "error", "-show_entries", entries, "-of", "default=nw=1:nk=1", path],
+                          check=True, stdout=subprocess.PIPE, text=True).stdout.split()
+
+
+def decoded_frames(path, width, height):
+    """Every decoded picture as bytes of red, green, blue, in decoding order,
+    without repeating or dropping any."""
+    data = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
+                           "-pix_fmt", "rgb24", "-"], check=True, stdout=subprocess.PIPE).stdout
+    size = width * height * 3
+    assert len(data) % size == 0, "%d bytes of decoded pictures of %d x %d" % (len(data), width, height)
+    return [data[i:i + size] for i in range(0, len(data), size)]
+
+
+def studio_yuv(red, green, blue):
+    """BT.601 studio-range Y, U and V of a colour, by the standard's weights."""
+    return (round(16 + (65.481 * red + 128.553 * green + 24.966 * blue) / 255),
+            round(128 + (-37.797 * red - 74.203 * green + 112.0 * blue) / 255),
+            round(128 + (112.0 * red - 93.786 * green - 18.214 * blue) / 255))
+
+
+def psnr(decoded, frame):
+    source = bytes(channel for pixel in frame for channel in widened(pixel))
+    squared = sum((a - b) * (a - b) for a, b in zip(decoded, source))
+    if squared == 0:
+        return math.inf
+    return 10 * math.log10(255 * 255 * len(source) / squared)
+
+
+class WebmOutputTest(unittest.TestCase):
+    def path(self, name):
+        return os.path.join(SCRATCH, self._testMethodName + "-" + name)
+
+    def convert(self, source, output, *options):
+        result = run_converter(*options, source, output)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+
+    def test_each_distinct_frame_is_one_packet_at_the_time_of_its_delays(self):
+        # Frame i is shown at the sum of delays 0..i. Repeats lengthen the
+        # frame before them; a frame replaced in 0 ms is never seen; stills
+        # of 12 s and 40 s (past a cluster's 32.767 s of block times) stay
+        # one frame each, and the frame after 10 s or more since the last key
+        # frame is one.
+        # (seed of the picture, delay)
+        timeline = [(0, 0), (1, 40), (1, 100), (2, 100), (3, 0), (4, 12000), (5, 33), (5, 33), (6, 40000), (7, 20),
+                    (8, 3000), (9, 3000), (10, 3000), (11, 3000), (12, 50)]
+        frames = [text_frame(48, 32, seed) for seed, _ in timeline]
+        delays = [delay for _, delay in timeline]
+        source, output = self.path("in.vrl"), self.path("out.webm")
+        write_stream(source, 48, 32, frames, delays)
+        self.convert(source, output)
+
+        starts, seeds, clock = [], [], 0
+        for (seed, delay) in timeline:
+            clock += delay
+            if starts and seeds[-1] == seed:
+                continue
+            if starts and starts[-1] == clock:
+                starts.pop()
+                seeds.pop()
+            starts.append(clock)
+            seeds.append(seed)
+        packets = probe_packets(output)
+        self.assertEqual([time for time, _ in packets], starts)
+        last_key = None
+        for time, key in packets:
+            self.assertEqual(key, last_key is None or time - last_key >= 10000, time)
+            if key:
+                last_key = time
+        # Players seek through the Cues element, which lists the key frames.
+        with open(output, "rb") as written:
+            self.assertIn(b"\x1c\x53\xbb\x6b", written.read())
+        # The last frame stays on show for the stream's last delay.
+        self.assertAlmostEqual(float(probe_value(output, "format=duration")[0]), (starts[-1] + 50) / 1000, places=2)
+        self.assertEqual(probe_value(output, "stream=codec_name,width,height,pix_fmt"), ["vp9", "48", "32", "yuv420p"])
+
+        pictures = decoded_frames(output, 48, 32)
+        self.assertEqual(len(pictures), len(starts))
+        for picture, seed in zip(pictures, seeds):
+            self.assertGreater(psnr(picture, text_frame(48, 32, seed)), 35, seed)
+
+    def test_key_frames_come_by_time_not_by_frame_count(self):
+        # 400 changes 40 ms apart: far more frames than any encoder's default
+        # key frame distance, and one key frame 10 s in.
+        source, output = self.path("in.vrl"), self.path("out.webm")
+        write_stream(source, 16, 16, [text_frame(16, 16, n % 13) for n in range(400)], [0] + [40] * 399)
+        self.convert(source, output)
+        packets = probe_packets(output)
+        self.assertEqual(len(packets), 400)
+        self.assertEqual([time for time, key in packets if key], [0, 10000])
+
+    def test_lossless_output_decodes_to_the_very_pixels(self):
+        frames = [text_frame(40, 24, seed) for seed in range(4)]
+        source, output = self.path("in.vrl"), self.path("out.webm")
+        write_stream(source, 40, 24, frames, [0, 100, 100, 100])
+        self.convert(source, output, "--lossless")
+        pictures = decoded_frames(output, 40, 24)
+        self.assertEqual(len(pictures), 4)
+        for picture, frame in zip(pictures, frames):
+            self.assertEqual(psnr(picture, frame), math.inf)
+
+    def test_odd_sizes_keep_their_size_and_their_edges(self):
+        # VP9 codes any size: at an odd width or height the chroma planes
+        # round up, and their last column or row covers one pixel line. A
+        # red last column and row on blue therefore stay red in both luma
+        # and chroma, with no blue mixed in; lossless keeps every pixel.
+        red, blue = (250, 20, 20), (20, 20, 250)
+        for width, height in [(33, 17), (1, 1), (3, 5), (17, 1)]:
+            with self.subTest(size=(width, height)):
+                frame = [stored(*red) if x == width - 1 or y == height - 1 else stored(*blue)
+                         for y in range(height) for x in range(width)]
+                source, output, exact = self.path("in.vrl"), self.path("out.webm"), self.path("exact.webm")
+                write_stream(source, width, height, [frame], [0])
+                self.convert(source, output)
+                self.convert(source, exact, "--lossless")
+                for path in (output, exact):
+                    self.assertEqual(probe_value(path, "stream=width,height"), [str(width), str(height)])
+                self.assertEqual(psnr(decoded_frames(exact, width, height)[0], frame), math.inf)
+
+                planes = subprocess.run(["ffmpeg", "-v", "error", "-i", output, "-f", "rawvideo", "-pix_fmt",
+                                         "yuv420p", "-"], check=True, stdout=subprocess.PIPE).stdout
+                chroma_width, chroma_height = (width + 1) // 2, (height + 1) // 2
+                luma = planes[:width * height]
+                u = planes[width * height:width * height + chroma_width * chroma_height]
+                v = planes[width * height + chroma_width * chroma_height:]
+                for x, y in [(width - 1, 0), (0, height - 1), (width - 1, height - 1)]:
+                    self.assertAlmostEqual(luma[y * width + x], studio_yuv(*red)[0], delta=3)
+                for colour, x, y in [(red, chroma_width - 1, chroma_height - 1), (blue, 0, 0)]:
+                    if colour is blue and (width < 3 or height < 3):
+                        continue
+                    expected = studio_yuv(*widened(stored(*colour)))
+                    self.assertAlmostEqual(u[y * chroma_width + x], expected[1], delta=3, msg=(colour, x, y))
+                    self.assertAlmostEqual(v[y * chroma_width + x], expected[2], delta=3, msg=(colour, x, y))
+
+    def test_raw_input_merges_repeated_frames(self):
+        # Raw frames all have one delay; the three repeats make one frame of
+        # 4 x 70 ms.
+        frames = [text_frame(16, 8, seed) for seed in (0, 1, 1, 1, 1, 2)]
+        raw = bytearray()
+        for frame in frames:
+            for pixel in frame:
+                red, green, blue = widened(pixel)
+                raw += bytes((blue, green, red, 255))
+        source, output = self.path("in.raw"), self.path("out.webm")
+        with open(source, "wb") as out:
+            out.write(raw)
+        self.convert(source, output, "--raw", "16x8", "--delay", "70", "--quality", "10")
+        self.assertEqual([time for time, _ in probe_packets(output)], [0, 70, 350])
+        self.assertAlmostEqual(float(probe_value(output, "format=duration")[0]), 0.42, places=2)
+
+    def test_quality_trades_size_for_fidelity(self):
+        frames = [text_frame(64, 48, seed) for seed in range(6)]
+        source = self.path("in.vrl")
+        write_stream(source, 64, 48, frames, [0] + [100] * 5)
+        sizes, fidelity = [], []
+        for quality in ("4", "63"):
+            output = self.path(quality + ".webm")
+            self.convert(source, output, "--quality", quality)
+            sizes.append(os.path.getsize(output))
+            fidelity.append(psnr(decoded_frames(output, 64, 48)[0], frames[0]))
+        self.assertGreater(sizes[0], sizes[1])
+        self.assertGreater(fidelity[0], fidelity[1])
+
+    def test_refusals_leave_other_files_alone(self):
+        source, output = self.path("in.vrl"), self.path("out.webm")
+        write_stream(source, 8, 8, [text_frame(8, 8, 0)], [0])
+        for options, name in [(["--quality", "64"], output), (["--quality", "-1"], output),
+                              (["--quality", "x"], output), (["--quality"], output),
+                              (["--lossless", "--quality", "10"], output), (["--quality", "32", "--lossless"], output), (["--lossless"], self.path("out.gif")),
+                              (["--quality", "20"], self.path("out.vrl"))]:
+            with self.subTest(options=options):
+                self.assertEqual(run_converter(*options, source, name).returncode, 2)
+                self.assertFalse(os.path.exists(name))
+        # A folder that does not exist; frames too large for VP9 (too wide,
+        # or more pixels than its highest level allows), where a file
+        # already at the output's name is not the converter's to remove.
+        self.assertEqual(run_converter(source, os.path.join(SCRATCH, "no-such-folder", "out.webm")).returncode, 1)
+        raw = self.path("wide.raw")
+        with open(raw, "wb") as out:
+            out.write(b"\0" * 16385 * 4)
+        with open(output, "wb") as out:
+            out.write(b"keep")
+        for size in ("16385x1", "8192x4353"):
+            with self.subTest(size=size):
+                result = run_converter("--raw", size, "--delay", "10", raw, output)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"too large for VP9", result.stderr)
+                with open(output, "rb") as kept:
+                    self.assertEqual(kept.read(), b"keep")
+
+
+def main():
+    global SCRATCH, CONVERTER
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    SCRATCH = os.path.abspath(sys.argv[1])
+    CONVERTER = sys.argv[2:]
+    for tool in ("ffmpeg", "ffprobe"):
+        if shutil.which(tool) is None:
+            sys.exit("webm_output_test: %s is not installed" % tool)
+    shutil.rmtree(SCRATCH, ignore_errors=True)
+    os.makedirs(SCRATCH)
+    program = unittest.main(argv=[sys.argv[0], "-v"], exit=False)
+    if program.result.wasSuccessful():
+        shutil.rmtree(SCRATCH, ignore_errors=True)
+    sys.exit(0 if program.result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,40 @@
+// Writing frames into a WebM video: VP9 through libvpx, muxed with libwebm.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tools/convert/frame_sink.h"
+
+namespace vistrel::convert {
+
+// VP9's constant-quality levels run from 0 (best) to 63. The default keeps
+// text sharp (about 45 dB PSNR on typing and scrolling text at 1920 x 1080,
+// where the 4:2:0 colour, not the level, limits it); photographs come out
+// near 38 dB.
+constexpr int MinWebmQuality = 0;
+constexpr int MaxWebmQuality = 63;
+constexpr int DefaultWebmQuality = 32;
+// VP9's largest pictures (its highest level, 6.2): the most that players are
+// asked to decode, and a bound on the encoder's memory, which grows with the
+// picture (about 350 MB at 1920 x 1080 and 1.1 GB at 3840 x 2160, so some
+// 4.5 GB at this size).
+constexpr int MaxWebmDimension = 16384;
+constexpr long long MaxWebmPictureSize = 35651584;
+
+struct WebmOptions {
+  int quality = DefaultWebmQuality;
+  // Codes the green, blue and red planes exactly (VP9 profile 1, 4:4:4),
+  // instead of 4:2:0 colour at the quality level.
+  bool lossless = false;
+};
+
+// A sink that writes width x height frames to the WebM file at outputPath
+// (UTF-8). Each frame's presentation time is the sum of the delays before
+// it; a frame equal to the one before it only lengthens that one, so a still
+// screen is one frame however long it stays. Null, with the reason in
+// problem, when the file or the encoder cannot be set up.
+std::unique_ptr<FrameSink> createWebmSink(const std::string& outputPath, int width, int height,
+                                          const WebmOptions& options, std::string& problem);
+
+}  // namespace vistrel::convert
