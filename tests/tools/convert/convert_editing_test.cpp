@@ -269,7 +269,9 @@ TEST_F(ConvertEditingTest, CutFarIntoAStreamReadsNoGroupBeforeIt) {
 }
 
 // A cut GIF shows the frames for the time the cut left them, the frame
-// given again at the cut adding no image; the whole is the cut's length.
+// given again at the cut adding no image; the whole is the cut's length,
+// but for the last frame's 10 ms, which go out as the shortest delay that
+// players keep, two hundredths.
 TEST_F(ConvertEditingTest, CutGifShowsTheKeptTimes) {
   const std::string gif = testing::temporaryPath("editing-cut.gif");
   ASSERT_EQ(runTool("--from 0.2 --to 0.5 " + inQuotes(stream) + " " + inQuotes(gif)).status, 0);
@@ -277,7 +279,7 @@ TEST_F(ConvertEditingTest, CutGifShowsTheKeptTimes) {
   ASSERT_TRUE(decoded.ok);
   ASSERT_EQ(decoded.frames.size(), 3u);
   const int frames[] = {2, 3, 4};
-  const int hundredths[] = {19, 10, 1};
+  const int hundredths[] = {19, 10, 2};
   for (std::size_t n = 0; n < 3; ++n) {
     EXPECT_EQ(frameNumberOf(decoded.frames[n].screen[0]), frames[n]) << n;
     EXPECT_EQ(decoded.frames[n].delayHundredths, hundredths[n]) << n;
