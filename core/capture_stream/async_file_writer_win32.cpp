@@ -193,10 +193,15 @@ void AsyncFileWriter::poll() {
   if (implementation->isOpen() && implementation->overlappedMode) implementation->queue.poll();
 }
 
+// GetFileSize rather than GetFileSizeEx: direct mode serves systems older
+// than the latter.
 std::int64_t AsyncFileWriter::storedSize() const {
-  LARGE_INTEGER size;
-  if (!implementation->isOpen() || !GetFileSizeEx(implementation->file, &size)) return -1;
-  return static_cast<std::int64_t>(size.QuadPart);
+  if (!implementation->isOpen()) return -1;
+  DWORD high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = GetFileSize(implementation->file, &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return -1;
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
 }
 
 SinkHealth AsyncFileWriter::health() const {

@@ -255,6 +255,7 @@ TEST_F(Win32FileWriterTest, DirectModeOnARealFile) {
   ASSERT_TRUE(writer->health().open);
   EXPECT_EQ(writer->write(bytes.data(), 600000), 600000);
   EXPECT_EQ(fileContents(), bytes);  // nothing is held back
+  EXPECT_EQ(writer->storedSize(), 600000);
   writer.reset();
   EXPECT_EQ(fileContents(), bytes);
 }

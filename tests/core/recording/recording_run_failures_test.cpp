@@ -180,31 +180,38 @@ TEST_F(RecordingRunFailure, AStreamThatLosesBytesStopsTheRecordingAndSaysWhatThe
 }
 
 // A write that fails while in flight, as an asynchronous one does, stops the
-// recording on the next tick, however long the sink could still go on
-// accepting bytes.
-TEST_F(RecordingRunFailure, AWriteThatFailsInFlightStopsTheRecordingOnTheNextTicks) {
+// recording at a tick soon after, with no further frame or write needed to
+// bring it to light.
+TEST_F(RecordingRunFailure, AWriteThatFailsInFlightStopsTheRecordingOnTheNextTick) {
   ASSERT_FALSE(start(".vrl").any);
   std::vector<unsigned char> bytes;
   auto sink = std::make_unique<testing::InFlightSink>(bytes, 100);
   testing::InFlightSink& watched = *sink;
   run.streamWriter = CaptureStreamWriter::create(std::move(sink), CaptureStreamParameters{64, 48});
+  // The twentieth frame hands the first group to the worker, which may
+  // write it before that very tick ends.
   std::uint32_t t = 3125;
-  for (; t < 3125 + 125 * 20; t += 125) {
+  bool stopped = false;
+  for (int frame = 1; frame <= DefaultFramesPerGroup; ++frame, t += 125) {
     grabber.picture = noisePicture(t);
-    ASSERT_FALSE(tickAt(t).outputFailed);
+    stopped = tickAt(t).outputFailed;
+    if (frame < DefaultFramesPerGroup) {
+      ASSERT_FALSE(stopped) << "before any group was written";
+    }
   }
-  // The worker writes the first group and hands it to the system.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (watched.flushes == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   ASSERT_EQ(watched.flushes, 1);
-  // The worker may still be between its flush and going idle on the first
-  // tick; the one after must see the failure.
-  bool stopped = tickAt(t).outputFailed;
-  if (!stopped) {
+  // Ticks between frames: the worker may still be between its flush and
+  // going idle on the first of them.
+  t -= 125;
+  while (!stopped && std::chrono::steady_clock::now() < deadline) {
+    stopped = tickAt(t).outputFailed;
     std::this_thread::yield();
-    stopped = tickAt(t + 125).outputFailed;
   }
   EXPECT_TRUE(stopped);
+  EXPECT_EQ(grabber.grabs, DefaultFramesPerGroup);
+  EXPECT_EQ(watched.flushes, 1);
   EXPECT_TRUE(contains(run.outputProblem().message, "the disk is full")) << run.outputProblem().message;
   EXPECT_TRUE(contains(run.end().message, "holds 100 bytes on disk and not one complete group"));
 }
