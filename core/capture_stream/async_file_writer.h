@@ -48,6 +48,9 @@ class AsyncFileWriter final : public ByteSink {
   // Submits the partly filled buffer and waits for every write in flight.
   void drain() override;
   SinkHealth health() const override;
+  // Why the file did not open: the system's code (errno, or GetLastError on
+  // Windows); 0 when it opened or nothing more is known.
+  std::uint32_t openError() const;
 
   // Offset at which the next submitted buffer (or direct write) lands.
   std::uint64_t position() const;
