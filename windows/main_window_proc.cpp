@@ -100,7 +100,9 @@ void initialise(MainWindow& window, HWND dialog) {
   ++window.updatingFields;
   window.run.options.gifloopcnt = window.settings.readInt(SettingsKey::GifLoopCount, window.run.options.gifloopcnt);
   window.run.maxfps = window.settings.readInt(SettingsKey::MaxFps, window.run.maxfps);
-  SetDlgItemInt(dialog, IDC_MAX_FPS, static_cast<UINT>(window.run.maxfps), FALSE);
+  // Signed: a negative stored value shows as it is, not as its unsigned
+  // reading (4294967291 for -5).
+  SetDlgItemInt(dialog, IDC_MAX_FPS, static_cast<UINT>(window.run.maxfps), TRUE);
   --window.updatingFields;
 
   endRecording(window);
@@ -240,6 +242,9 @@ INT_PTR CALLBACK mainWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       if (GetCapture() == dialog) ReleaseCapture();
       return TRUE;
     case WM_CLOSE:
+      // Closing during a recording stops it as Stop does, so that the file
+      // is completed (and any problem with it told) before the window goes.
+      if (window->run.state != RecorderState::Stopped) stopRecording(*window);
       if (window->run.state == RecorderState::Stopped) EndDialog(dialog, 0);
       return TRUE;
     case WM_DESTROY:

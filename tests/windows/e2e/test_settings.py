@@ -6,7 +6,8 @@ import os
 import shutil
 import unittest
 
-from e2e_support import MAX_FPS, RecorderCase, read_settings, wait_until, window_settings
+from e2e_support import (MAX_FPS, PANEL_REPEAT_COUNT, RECORD, SAVE_DIALOG_TITLE, RecorderCase, read_settings,
+                         wait_until, window_settings)
 
 SAVED_AT_EXIT = ["wnd_r", "maxfps", "prefs", "titlems", "gifloopcnt", "stopafter", "title"]
 
@@ -73,6 +74,17 @@ class SettingsFileTest(RecorderCase):
         recorder.quit()
         self.assertEqual(os.listdir(folder), ["vistrel.exe"])
         self.assertEqual([key for key, _ in read_settings(per_user)], SAVED_AT_EXIT)
+
+    def test_negative_stored_numbers_show_as_stored_or_as_their_default(self):
+        recorder = self.recorder(window_settings(60, 60, 400, 300, maxfps=-5, gifloopcnt=-5))
+        self.assertEqual(recorder.text(MAX_FPS), "-5")
+        # A negative repeat count plays endlessly, as the default 0 does.
+        recorder.click(RECORD)
+        dialog = wait_until(lambda: self.driver.window("find", SAVE_DIALOG_TITLE), "the save dialog")
+        wait_until(lambda: self.driver.window("control", dialog, PANEL_REPEAT_COUNT), "the repeat count box")
+        self.assertEqual(self.driver.text(dialog, PANEL_REPEAT_COUNT), "0")
+        self.driver.call("post", dialog, 0x0111, 2, 0)
+        wait_until(lambda: not self.driver.window("find", SAVE_DIALOG_TITLE), "the save dialog to close")
 
 
 if __name__ == "__main__":

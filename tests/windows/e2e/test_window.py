@@ -4,8 +4,10 @@ drags, the size boxes, the controls that make way, the minimum size."""
 import unittest
 
 from e2e_support import (CAPTURE_FRAME, FRAME_RATE_AND_SIZE_CONTROLS, HEIGHT_BOX, RECORD, RecorderCase, WIDTH_BOX,
-                         differing_box, read_settings, read_text, screenshot, wait_until, window_settings, x_window,
-                         xdotool)
+                         differing_box, read_settings, read_text, screenshot, wait_until, window_settings, wine_path,
+                         x_window, xdotool)
+from gif_decoding import read_gif
+from stream_decoding import read_stream
 from scene_picture import scene_picture
 
 
@@ -128,6 +130,29 @@ class WindowSizeTest(RecorderCase):
                           "the window to shrink")
         wait_until(lambda: recorder.window_rect() == (left, top, left + 160, top + 120),
                    "a 160 x 120 window (it is %s)" % (size,))
+
+
+class WindowCloseTest(RecorderCase):
+
+    def test_closing_the_window_during_a_recording_stops_it_completes_the_file_and_ends(self):
+        for name in ("closed.gif", "closed.vrl"):
+            with self.subTest(name=name):
+                path = self.path(name)
+                # The last file's type is the one the save dialog offers first.
+                recorder = self.recorder(window_settings(100, 100, 420, 330, lastfn=wine_path(path)))
+                self.scene(recorder.capture_rect(), period_ms=300)
+                try:
+                    recorder.start_recording(path)
+                    recorder.wait_recorded(1)
+                    recorder.quit()
+                finally:
+                    self._end_recorder(recorder)
+                if name.endswith(".gif"):
+                    self.assertGreater(len(read_gif(path).frames), 1)
+                else:
+                    stream = read_stream(path)
+                    self.assertTrue(stream.complete)
+                    self.assertGreater(len(stream.frames), 1)
 
 
 if __name__ == "__main__":
