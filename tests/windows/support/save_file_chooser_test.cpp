@@ -332,6 +332,37 @@ TEST_P(ClassicSaveDialogPathLength, TakesTheLongestPathWholeAndRefusesALongerOne
   }
 }
 
+// Without a panel the guard has a hook of its own; the dialog still answers
+// an ordinary name and refuses a long one.
+TEST_P(ClassicSaveDialogPathLength, GuardsADialogWithoutAPanel) {
+  request_.instance = nullptr;
+  request_.panelTemplate = nullptr;
+  request_.panelProc = nullptr;
+  {
+    DialogDriver driver(wideTitle(), [](HWND dialog) { DialogDriver::typeAndConfirm(dialog, L"plain"); });
+    EXPECT_TRUE(choose());
+    ASSERT_TRUE(driver.found());
+  }
+  EXPECT_EQ(std::string(result_), scratch_.utf8() + "\\plain.gif");
+
+  const std::wstring tooLong = makeDeepFolder(scratch_.wide(), 300) + L"\\long.gif";
+  OwnedMessage message;
+  {
+    DialogDriver driver(wideTitle(), [&](HWND dialog) {
+      SendMessageW(waitFor([&] { return fileNameEdit(dialog); }), WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(tooLong.c_str()));
+      PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+      message = waitForOwnedMessage(dialog);
+      if (message.box != nullptr) PostMessageW(message.box, WM_COMMAND, IDOK, 0);
+      waitFor([&] { return message.box != nullptr && !IsWindow(message.box) ? dialog : nullptr; });
+      DialogDriver::cancel(dialog);
+    });
+    EXPECT_FALSE(choose());
+    ASSERT_TRUE(driver.found());
+  }
+  EXPECT_NE(message.text.find(L"too long"), std::wstring::npos);
+}
+
 TEST_P(ClassicSaveDialogPathLength, ProposesOnlyTheNameOfAProposedPathTooLongToHold) {
   const std::string tooLong = utf8Of(makeDeepFolder(scratch_.wide(), 300)) + "\\proposed.gif";
   request_.initialFile = tooLong.c_str();
