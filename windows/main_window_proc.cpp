@@ -52,13 +52,38 @@ int clampedSum(long long a, long long b, long long c) {
   return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+void placeWindow(HWND window, const WindowPlacement& placement) {
+  SetWindowPos(window, nullptr, placement.left, placement.top, clampedSum(placement.right, 0, placement.left),
+               clampedSum(placement.bottom, 0, placement.top), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+WindowPlacement placementOf(const RECT& rect) { return WindowPlacement{rect.left, rect.top, rect.right, rect.bottom}; }
+
+WindowPlacement virtualScreen() {
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return WindowPlacement{left, top, clampedSum(left, GetSystemMetrics(SM_CXVIRTUALSCREEN), 0),
+                         clampedSum(top, GetSystemMetrics(SM_CYVIRTUALSCREEN), 0)};
+}
+
+// A stored rectangle that leaves too little of the bar on the screen would
+// lose the window for good (it is saved again at exit), so such a window is
+// brought back on the screen. The check looks at the window the system made,
+// which the minimum size may have made larger than the stored one.
 void restorePlacement(MainWindow& window) {
   WindowPlacement placement;
   const std::string text = window.settings.readText(SettingsKey::WindowRect, "", MaxWindowRectBytes);
   if (!parseWindowPlacement(text, &placement)) return;
-  SetWindowPos(window.mainWindow, nullptr, placement.left, placement.top,
-               clampedSum(placement.right, 0, placement.left), clampedSum(placement.bottom, 0, placement.top),
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  placeWindow(window.mainWindow, placement);
+  RECT placed = {};
+  if (!GetWindowRect(window.mainWindow, &placed)) return;
+  // The controls keep their distance from the bottom edge, so the bar's
+  // height is the same at every size.
+  const int barHeight = placed.bottom - window.captureFrameRect().bottom;
+  const WindowPlacement onScreen = placeOnScreen(placementOf(placed), virtualScreen(), barHeight);
+  if (formatWindowPlacement(onScreen) != formatWindowPlacement(placementOf(placed))) {
+    placeWindow(window.mainWindow, onScreen);
+  }
 }
 
 void initialise(MainWindow& window, HWND dialog) {
@@ -75,7 +100,9 @@ void initialise(MainWindow& window, HWND dialog) {
   ++window.updatingFields;
   window.run.options.gifloopcnt = window.settings.readInt(SettingsKey::GifLoopCount, window.run.options.gifloopcnt);
   window.run.maxfps = window.settings.readInt(SettingsKey::MaxFps, window.run.maxfps);
-  SetDlgItemInt(dialog, IDC_MAX_FPS, static_cast<UINT>(window.run.maxfps), FALSE);
+  // Signed: a negative stored value shows as it is, not as its unsigned
+  // reading (4294967291 for -5).
+  SetDlgItemInt(dialog, IDC_MAX_FPS, static_cast<UINT>(window.run.maxfps), TRUE);
   --window.updatingFields;
 
   endRecording(window);
@@ -217,6 +244,9 @@ INT_PTR CALLBACK mainWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       if (GetCapture() == dialog) ReleaseCapture();
       return TRUE;
     case WM_CLOSE:
+      // Closing during a recording stops it as Stop does, so that the file
+      // is completed (and any problem with it told) before the window goes.
+      if (window->run.state != RecorderState::Stopped) stopRecording(*window);
       if (window->run.state == RecorderState::Stopped) EndDialog(dialog, 0);
       return TRUE;
     case WM_DESTROY:

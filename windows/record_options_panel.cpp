@@ -67,8 +67,10 @@ void fillControls(HWND panel, const RecordOptions& options) {
   setSecondsText(panel, IDC_STOP_SECONDS, options.stopafter);
   setControlText(panel, IDC_TITLE_TEXT, options.title.empty() ? std::string(TitlePlaceholder) : options.title);
   enableControls(panel, TitleControls, (options.prefs & RecordPrefs::TitleFrame) != 0);
+  // A negative stored count plays endlessly, as 0 does, and shows so; read
+  // unsigned it would show as 4294967291.
   char count[16];
-  std::snprintf(count, sizeof count, "%u", static_cast<unsigned>(options.gifloopcnt));
+  std::snprintf(count, sizeof count, "%d", options.gifloopcnt < 0 ? 0 : options.gifloopcnt);
   SetDlgItemTextA(panel, IDC_GIF_REPEAT_COUNT, count);
   ShowWindow(GetDlgItem(panel, IDC_WEBM_OPTIONS), SW_HIDE);
 }

@@ -58,6 +58,9 @@ class AsyncFileWriter final : public ByteSink {
   SinkHealth health() const override;
   // The file's length as the system reports it.
   std::int64_t storedSize() const override;
+  // Why the file did not open: the system's code (errno, or GetLastError on
+  // Windows); 0 when it opened or nothing more is known.
+  std::uint32_t openError() const;
 
   // The end of the bytes handed to the system so far: where the bytes after
   // them land.

@@ -4,6 +4,7 @@
 // tests, benchmarks and tools run.
 #include <aio.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,12 +108,39 @@ class AioSystem {
   int file;
 };
 
+// Empties a regular file; devices (a terminal, /dev/full) have nothing to
+// empty.
+bool emptyIfRegular(int file) {
+  struct stat status;
+  if (::fstat(file, &status) != 0) return false;
+  return !S_ISREG(status.st_mode) || ::ftruncate(file, 0) == 0;
+}
+
+// Creates or empties the file as its only writer of this program (an
+// exclusive flock lock, which every writer here takes). The lock comes before
+// the emptying, so a file another writer holds keeps its bytes; that case
+// reads as EBUSY.
+int openAsOnlyWriter(const std::string& path) {
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (file < 0) return -1;
+  if (::flock(file, LOCK_EX | LOCK_NB) != 0 || !emptyIfRegular(file)) {
+    const int error = errno == EWOULDBLOCK ? EBUSY : errno;
+    ::close(file);
+    errno = error;
+    return -1;
+  }
+  return file;
+}
+
 }  // namespace
 
 class AsyncFileWriter::Implementation {
  public:
   explicit Implementation(const std::string& path)
-      : file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)), system(file), queue(system) {
+      : file(openAsOnlyWriter(path)),
+        openError(file < 0 ? static_cast<std::uint32_t>(errno) : 0),
+        system(file),
+        queue(system) {
     if (file >= 0 && !queue.start()) closeFile();
   }
   ~Implementation() {
@@ -128,6 +156,7 @@ class AsyncFileWriter::Implementation {
   }
 
   int file;
+  std::uint32_t openError;
   AioSystem system;
   WriteBufferQueue<AioSystem> queue;
 };
@@ -169,5 +198,6 @@ std::uint64_t AsyncFileWriter::position() const { return implementation->queue.n
 std::int32_t AsyncFileWriter::heldBytes() const { return implementation->queue.heldBytes(); }
 int AsyncFileWriter::writesInFlight() const { return implementation->queue.writesInFlight(); }
 bool AsyncFileWriter::buffered() const { return true; }
+std::uint32_t AsyncFileWriter::openError() const { return implementation->openError; }
 
 }  // namespace vistrel

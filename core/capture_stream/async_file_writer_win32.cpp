@@ -121,6 +121,7 @@ class AsyncFileWriter::Implementation {
       : calls(calls),
         overlappedMode(isNtFamily()),
         file(openFile(path, overlappedMode)),
+        openError(file == INVALID_HANDLE_VALUE ? GetLastError() : 0),
         system(file, calls),
         queue(system) {
     if (isOpen() && overlappedMode && !queue.start()) closeFile();
@@ -151,6 +152,7 @@ class AsyncFileWriter::Implementation {
   const Win32FileCalls& calls;
   bool overlappedMode;
   HANDLE file;
+  DWORD openError;
   OverlappedSystem system;
   WriteBufferQueue<OverlappedSystem> queue;
   std::uint64_t directPosition = 0;
@@ -217,5 +219,6 @@ std::uint64_t AsyncFileWriter::position() const {
 std::int32_t AsyncFileWriter::heldBytes() const { return implementation->queue.heldBytes(); }
 int AsyncFileWriter::writesInFlight() const { return implementation->queue.writesInFlight(); }
 bool AsyncFileWriter::buffered() const { return implementation->overlappedMode; }
+std::uint32_t AsyncFileWriter::openError() const { return implementation->openError; }
 
 }  // namespace vistrel

@@ -4,7 +4,9 @@
 // are.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace vistrel {
 
@@ -19,5 +21,28 @@ std::FILE* openFileUtf8(const char* utf8Path, const char* mode);
 // std::remove for a UTF-8 path, converted as openFileUtf8 converts it. True
 // when the file is gone.
 bool removeFileUtf8(const char* utf8Path);
+
+// Creates or empties the file at utf8Path and opens it for binary writing as
+// its only writer: while the stream is open nobody else may write the file,
+// and a file another writer holds is refused before anything of it is
+// emptied. On Windows no other handle with write access may exist (readers
+// may share it); elsewhere the stream holds an exclusive advisory lock, which
+// every writer of this program takes. Null when the file cannot be had; then
+// *reason (when given) says why in a phrase for people, from the system's
+// own text where there is one. The caller closes the stream with
+// std::fclose, which also lets go of the file. A file another writer holds
+// reads as the system's code for a busy file (EBUSY; ERROR_SHARING_VIOLATION
+// on Windows).
+std::FILE* openFileForWritingUtf8(const char* utf8Path, std::string* reason);
+
+// The system's own words for an error code (errno here, GetLastError on
+// Windows), without a final full stop: "No space left on device". A code the
+// system has no text for reads "system code N".
+std::string systemErrorText(std::uint32_t code);
+
+// Why a file could not be opened for writing, for people: the system's
+// words, led by a plain phrase when the reason is that another writer holds
+// the file ("another program is using it (Sharing violation)").
+std::string openFailureText(std::uint32_t code);
 
 }  // namespace vistrel

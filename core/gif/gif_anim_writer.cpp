@@ -68,11 +68,14 @@ bool GifAnimWriter::check(int libraryResult) {
   return !failed;
 }
 
-std::unique_ptr<GifAnimWriter> beginGifAnim(const char* utf8Path, int width, int height, int transparency) {
+std::unique_ptr<GifAnimWriter> beginGifAnim(const char* utf8Path, int width, int height, int transparency,
+                                            std::string* openFailure) {
   if (utf8Path == nullptr || width < 1 || height < 1 || width > MaxGifDimension || height > MaxGifDimension) {
     return nullptr;
   }
-  std::FILE* file = openFileUtf8(utf8Path, "wb");
+  // Two writers of one file would interleave their blocks into a file
+  // neither can finish.
+  std::FILE* file = openFileForWritingUtf8(utf8Path, openFailure);
   if (file == nullptr) return nullptr;
   return beginGifAnimOnFile(file, width, height, transparency);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "gif/octree_quantiser.h"
 #include "raster/memory_bitmap.h"
@@ -98,11 +99,14 @@ class GifAnimWriter {
   std::uint64_t bytesWritten = 0;
 };
 
-// Opens path (UTF-8) for writing and prepares a writer for a logical screen
-// of width x height (1 to MaxGifDimension each). transparency is
-// GifTransparencyOff or GifTransparencyOn. Writes nothing yet. Null when the
-// size is out of range or the file or encoder cannot be opened.
-std::unique_ptr<GifAnimWriter> beginGifAnim(const char* utf8Path, int width, int height, int transparency);
+// Opens path (UTF-8) for writing as its only writer (openFileForWritingUtf8)
+// and prepares a writer for a logical screen of width x height (1 to
+// MaxGifDimension each). transparency is GifTransparencyOff or
+// GifTransparencyOn. Writes nothing yet. Null when the size is out of range
+// or the file or encoder cannot be opened; when the file could not be had,
+// *openFailure (when given) says why.
+std::unique_ptr<GifAnimWriter> beginGifAnim(const char* utf8Path, int width, int height, int transparency,
+                                            std::string* openFailure = nullptr);
 
 // As beginGifAnim, on a stream opened for binary writing; the writer owns
 // the stream from here on and closes it, also when answering null.

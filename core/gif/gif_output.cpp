@@ -73,9 +73,9 @@ bool GifOutput::close() {
   return complete;
 }
 
-std::unique_ptr<GifOutput> openGifOutput(const char* utf8Path, int width, int height, int transparency,
-                                         int repeatCount) {
-  std::unique_ptr<GifAnimWriter> writer = beginGifAnim(utf8Path, width, height, transparency);
+std::unique_ptr<GifOutput> openGifOutput(const char* utf8Path, int width, int height, int transparency, int repeatCount,
+                                         std::string* openFailure) {
+  std::unique_ptr<GifAnimWriter> writer = beginGifAnim(utf8Path, width, height, transparency, openFailure);
   if (!writer) return nullptr;
   return std::make_unique<GifOutput>(std::move(writer), repeatCount);
 }

@@ -64,9 +64,9 @@ struct GifOutput {
 };
 
 // Opens the GIF file (see beginGifAnim) and its output; null when the file
-// cannot be opened.
-std::unique_ptr<GifOutput> openGifOutput(const char* utf8Path, int width, int height, int transparency,
-                                         int repeatCount);
+// cannot be opened, with the reason in *openFailure when that is given.
+std::unique_ptr<GifOutput> openGifOutput(const char* utf8Path, int width, int height, int transparency, int repeatCount,
+                                         std::string* openFailure = nullptr);
 
 // Whether frame differs from previous under compareMask; diff receives the
 // bounding box of the change, or the whole frame when there is nothing to

@@ -17,6 +17,8 @@
 #include "recording/gif_capture_step.h"
 #include "recording/recording_files.h"
 #include "recording/run_problems.h"
+#include "capture_stream/async_file_writer.h"
+#include "files/utf8_file_stream.h"
 #include "overlay/elapsed_time.h"
 #include "overlay/text_frame.h"
 #include "raster/blit.h"
@@ -106,15 +108,27 @@ RunProblem RecordingRun::openOutput(int width, int height) {
     if (kind == OutputKind::Gif) {
       const int transparency =
           (options.prefs & RecordPrefs::GifTransparency) != 0 ? GifTransparencyOn : GifTransparencyOff;
-      gifOutput = openGifOutput(lastfn.c_str(), width, height, transparency, options.gifloopcnt);
-      if (!gifOutput) return RunProblem{true, notOpenedProblem(lastfn)};
+      std::string why;
+      gifOutput = openGifOutput(lastfn.c_str(), width, height, transparency, options.gifloopcnt, &why);
+      if (!gifOutput) return RunProblem{true, notOpenedProblem(lastfn, why)};
     } else {
-      streamWriter = CaptureStreamWriter::create(
-          lastfn, CaptureStreamParameters{width, height, DefaultFramesPerGroup, DefaultTileWidth, DefaultTileHeight});
-      // The writer always exists; one that could not open its file would
-      // record into nothing.
+      const CaptureStreamParameters parameters{width, height, DefaultFramesPerGroup, DefaultTileWidth,
+                                               DefaultTileHeight};
+      // The file is opened here rather than by the writer, which would keep
+      // no word of why it could not be; a size the format cannot hold,
+      // which a writer without a sink tells, leaves an existing file alone.
+      streamWriter = CaptureStreamWriter::create(std::unique_ptr<ByteSink>(), parameters);
+      if (streamWriter->damage() != StreamDamage::InvalidParameters) {
+        std::unique_ptr<AsyncFileWriter> file = AsyncFileWriter::open(lastfn);
+        if (!file->health().open) {
+          const std::uint32_t code = file->openError();
+          return RunProblem{true, notOpenedProblem(lastfn, code != 0 ? openFailureText(code) : std::string())};
+        }
+        streamWriter = CaptureStreamWriter::create(std::move(file), parameters);
+      }
+      // The writer always exists; one that could not start would record
+      // into nothing.
       if (!streamWriter->isIntact()) {
-        if (streamWriter->damage() == StreamDamage::FileNotOpened) return RunProblem{true, notOpenedProblem(lastfn)};
         return RunProblem{true, streamNotStartedProblem(lastfn, streamWriter->describeDamage())};
       }
     }

@@ -32,8 +32,9 @@ std::string unknownExtensionProblem(const std::string& path) {
          ": the name ends neither in .gif nor in .vrl, so it selects no output.";
 }
 
-std::string notOpenedProblem(const std::string& path) {
-  return "Vistrel could not open " + quoted(path) + " for writing.";
+std::string notOpenedProblem(const std::string& path, const std::string& why) {
+  if (why.empty()) return "Vistrel could not open " + quoted(path) + " for writing.";
+  return "Vistrel could not open " + quoted(path) + " for writing: " + why + ".";
 }
 
 std::string emptyCaptureAreaProblem(const std::string& path) {

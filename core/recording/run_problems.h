@@ -10,7 +10,8 @@ namespace vistrel {
 
 // Why a recording did not start.
 std::string unknownExtensionProblem(const std::string& path);
-std::string notOpenedProblem(const std::string& path);
+// why is the system's reason; without one the sentence ends at the path.
+std::string notOpenedProblem(const std::string& path, const std::string& why);
 std::string emptyCaptureAreaProblem(const std::string& path);
 std::string startMemoryProblem(const std::string& path, int width, int height);
 std::string streamNotStartedProblem(const std::string& path, const std::string& why);

@@ -1,6 +1,7 @@
 // Reading and writing the "wnd_r" setting.
 #include "recording/window_placement.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -27,7 +28,34 @@ int readNumber(const std::string& text, std::size_t& at) {
   return value >= Limit ? std::numeric_limits<int>::max() : static_cast<int>(value);
 }
 
+// Window edges as read may lie anywhere in int, so their differences are
+// taken in long long.
+long long span(int from, int to) { return static_cast<long long>(to) - from; }
+
 }  // namespace
+
+bool barGrabbable(const WindowPlacement& window, const WindowPlacement& screen, int barHeight) {
+  const long long bar = std::clamp<long long>(barHeight, 1, std::max<long long>(span(window.top, window.bottom), 1));
+  const long long barTop = static_cast<long long>(window.bottom) - bar;
+  const long long visibleWidth =
+      std::min<long long>(window.right, screen.right) - std::max<long long>(window.left, screen.left);
+  const long long visibleHeight =
+      std::min<long long>(window.bottom, screen.bottom) - std::max<long long>(barTop, screen.top);
+  return visibleWidth >= std::min<long long>(MinimumGrabbableBarWidth, span(window.left, window.right)) &&
+         visibleHeight >= (bar + 1) / 2;
+}
+
+WindowPlacement placeOnScreen(const WindowPlacement& window, const WindowPlacement& screen, int barHeight) {
+  const long long screenWidth = span(screen.left, screen.right);
+  const long long screenHeight = span(screen.top, screen.bottom);
+  if (screenWidth <= 0 || screenHeight <= 0 || barGrabbable(window, screen, barHeight)) return window;
+  const long long width = std::clamp<long long>(span(window.left, window.right), 0, screenWidth);
+  const long long height = std::clamp<long long>(span(window.top, window.bottom), 0, screenHeight);
+  const long long left = std::clamp<long long>(window.left, screen.left, screen.right - width);
+  const long long top = std::clamp<long long>(window.top, screen.top, screen.bottom - height);
+  return WindowPlacement{static_cast<int>(left), static_cast<int>(top), static_cast<int>(left + width),
+                         static_cast<int>(top + height)};
+}
 
 bool parseWindowPlacement(const std::string& text, WindowPlacement* placement) {
   int numbers[4] = {};

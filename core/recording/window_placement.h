@@ -23,6 +23,21 @@ struct WindowPlacement {
 // alone and the window keeps the size its template gives it.
 bool parseWindowPlacement(const std::string& text, WindowPlacement* placement);
 
+// The least of the window's bar that must lie on the screen for a hand to
+// take hold of it and drag the window back: this many pixels of its width
+// and half its height.
+constexpr int MinimumGrabbableBarWidth = 48;
+
+// Whether enough of the bar (the bottom barHeight pixels of window) lies on
+// screen to drag the window by it.
+bool barGrabbable(const WindowPlacement& window, const WindowPlacement& screen, int barHeight);
+
+// The window as restored: unchanged when its bar can be grabbed on screen
+// (the virtual screen, all monitors); otherwise moved onto the screen by the
+// shortest way, its width and height kept where they fit and cut to the
+// screen's where they do not. A screen without pixels changes nothing.
+WindowPlacement placeOnScreen(const WindowPlacement& window, const WindowPlacement& screen, int barHeight);
+
 // "%d %d %d %d" of left, top, right and bottom.
 std::string formatWindowPlacement(const WindowPlacement& placement);
 

@@ -6,11 +6,15 @@
 #include <commdlg.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 
+#include "windows/support/chosen_path_guard.h"
 #include "windows/support/save_dialog_rules.h"
 #include "windows/support/shell_save_dialog.h"
 #include "windows/support/utf8_conversion.h"
 #include "windows/support/utf8_win32.h"
+#include "windows/support/windows_family.h"
 
 namespace vistrel {
 
@@ -36,6 +40,43 @@ class CurrentDirectoryRestorer {
   const char* directory_;
 };
 
+// The classic dialog's hook: the panel's procedure, when there is a panel,
+// and the guard against paths the dialog cannot hold. One chooser at a time.
+DLGPROC classicPanelProc = nullptr;
+std::wstring classicDefaultExtension;
+std::wstring classicCaption;
+
+UINT_PTR CALLBACK classicDialogHook(HWND hook, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The hook is the panel (or, without one, an empty child of the dialog).
+  if (message == WM_INITDIALOG) {
+    guardChosenPathLength(GetParent(hook), ClassicDialogPathUnits, classicDefaultExtension, classicCaption);
+  }
+  return classicPanelProc != nullptr ? static_cast<UINT_PTR>(classicPanelProc(hook, message, wParam, lParam)) : 0;
+}
+
+std::wstring wideOrEmpty(const char* text) {
+  const std::unique_ptr<wchar_t[]> wide = toWide(text);
+  return wide ? std::wstring(wide.get()) : std::wstring();
+}
+
+// Text that is not UTF-8 is read in the ANSI code page, a unit per byte.
+int dialogUnits(const char* text) {
+  const int units = strictUtf8Units(text);
+  return units > 0 ? units - 1 : static_cast<int>(std::strlen(text));
+}
+
+// A proposed path the dialog could not hold would fault it as a typed one
+// does; its name alone is proposed instead, or nothing when that is too
+// long as well.
+
+void keepProposalWithinLimit(char* workBuffer) {
+  if (dialogUnits(workBuffer) <= ClassicDialogPathUnits) return;
+  const char* name = std::strrchr(workBuffer, '\\');
+  name = name != nullptr ? name + 1 : workBuffer;
+  if (dialogUnits(name) > ClassicDialogPathUnits) name = "";
+  std::memmove(workBuffer, name, std::strlen(name) + 1);
+}
+
 bool runClassicSaveDialog(const SaveFileRequest& request, const char* currentDirectory, char* workBuffer) {
   OPENFILENAME_NT4A record{};
   // The layout without the fields later systems added, which every system
@@ -52,11 +93,22 @@ bool runClassicSaveDialog(const SaveFileRequest& request, const char* currentDir
   record.lpstrTitle = request.title;
   record.lpstrDefExt = request.defaultExtension;
   record.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-  if (request.instance != nullptr && request.panelProc != nullptr && request.panelTemplate != nullptr) {
+  const bool panel = request.instance != nullptr && request.panelProc != nullptr && request.panelTemplate != nullptr;
+  // Older systems' dialogs are ANSI windows, which the guard does not watch.
+  const bool guarded = isNtFamily();
+  classicPanelProc = panel ? request.panelProc : nullptr;
+  if (guarded) {
+    classicDefaultExtension = wideOrEmpty(request.defaultExtension);
+    classicCaption = wideOrEmpty(request.title);
+    keepProposalWithinLimit(workBuffer);
+    record.Flags |= OFN_ENABLEHOOK;
+    record.lpfnHook = classicDialogHook;
+  }
+  if (panel) {
     record.Flags |= OFN_ENABLESIZING | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
     // A dialog procedure and an Explorer-style hook share one calling
     // convention and signature apart from the name of the result type.
-    record.lpfnHook = reinterpret_cast<LPOFNHOOKPROC>(reinterpret_cast<void*>(request.panelProc));
+    if (!guarded) record.lpfnHook = reinterpret_cast<LPOFNHOOKPROC>(reinterpret_cast<void*>(request.panelProc));
     record.lpTemplateName = request.panelTemplate;
   }
   if (request.keepCurrentDirectory) record.Flags |= OFN_NOCHANGEDIR;

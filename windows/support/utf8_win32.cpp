@@ -140,9 +140,11 @@ HANDLE createFileUtf8(const char* path, DWORD desiredAccess, DWORD shareMode, SE
   if (isNtFamily() && needsWideApi(path)) {
     WidePathBuffer wide;
     if (wide.convert(path)) {
-      HANDLE file = CreateFileW(wide.get(), desiredAccess, shareMode, security, creationDisposition, flagsAndAttributes,
-                                templateFile);
-      if (file != INVALID_HANDLE_VALUE) return file;
+      // A wide call that fails is not tried again with the bytes: read in
+      // the ANSI code page they name another file, which a busy or
+      // forbidden file would then be silently replaced by.
+      return CreateFileW(wide.get(), desiredAccess, shareMode, security, creationDisposition, flagsAndAttributes,
+                         templateFile);
     }
   }
   return CreateFileA(path, desiredAccess, shareMode, security, creationDisposition, flagsAndAttributes, templateFile);

@@ -40,7 +40,8 @@ bool setCurrentDirectoryUtf8(const char* path);
 HMODULE loadLibraryUtf8(const char* name);
 
 // CreateFile with a UTF-8 path and CreateFileA's other arguments. Answers
-// INVALID_HANDLE_VALUE on failure; GetLastError tells why.
+// INVALID_HANDLE_VALUE on failure; GetLastError tells why. A failed wide call
+// is final (the ANSI function gets the bytes only when they do not convert).
 HANDLE createFileUtf8(const char* path, DWORD desiredAccess, DWORD shareMode, SECURITY_ATTRIBUTES* security,
                       DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 

@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "files/utf8_file_stream.h"
 #include "recording/recording_run.h"
 #include "tests/core/capture_stream/memory_sink.h"
 #include "tests/core/recording/run_fixture.h"
@@ -41,6 +48,11 @@ std::unique_ptr<PixelBitmap> throwingFactory(int, int) { throw std::bad_alloc();
 
 TEST(RecordingRunRefusal, NamesTheFileAndTheReason) {
   const std::string folder = (std::filesystem::temp_directory_path() / "vistrel-app-test-missing-folder").string();
+#ifdef _WIN32
+  const std::string noSuchFolder = systemErrorText(ERROR_PATH_NOT_FOUND) + ".";
+#else
+  const std::string noSuchFolder = systemErrorText(ENOENT) + ".";
+#endif
   const struct {
     const char* name;
     std::string lastfn;
@@ -48,8 +60,11 @@ TEST(RecordingRunRefusal, NamesTheFileAndTheReason) {
     std::string reason;
     bool fileMayExist;
   } cases[] = {
-      {"gif in a missing folder", folder + "/clip.gif", testing::memoryBitmap, "could not open", false},
-      {"stream in a missing folder", folder + "/clip.vrl", testing::memoryBitmap, "could not open", false},
+      // The system's reason follows the path.
+      {"gif in a missing folder", folder + "/clip.gif", testing::memoryBitmap, "\" for writing: " + noSuchFolder,
+       false},
+      {"stream in a missing folder", folder + "/clip.vrl", testing::memoryBitmap, "\" for writing: " + noSuchFolder,
+       false},
       {"text file", testing::temporaryPath("clip.gif.txt"), testing::memoryBitmap, "ends neither in .gif nor in .vrl",
        false},
       {"no extension", testing::temporaryPath("clip"), testing::memoryBitmap, "ends neither in .gif nor in .vrl",
@@ -72,6 +87,53 @@ TEST(RecordingRunRefusal, NamesTheFileAndTheReason) {
     for (std::uint32_t t = 1000; t < 6000; t += 30) EXPECT_FALSE(run.captureTick(t, grabber).outputFailed);
     EXPECT_EQ(grabber.grabs, 0);
     EXPECT_FALSE(run.end().any);
+  }
+}
+
+// Two recordings into one file would interleave their bytes into a file
+// neither could finish: the second is refused, saying that the file is busy,
+// and the first records on into a file that reads whole.
+TEST(RecordingRunRefusal, ASecondWriterOfTheSameFileIsRefusedAndTheFirstFileStaysWhole) {
+#ifdef _WIN32
+  const std::string busy = openFailureText(ERROR_SHARING_VIOLATION);
+#else
+  const std::string busy = openFailureText(EBUSY);
+#endif
+  EXPECT_EQ(busy.find("another program is using it ("), 0u) << busy;
+  for (const char* extension : {".gif", ".vrl"}) {
+    SCOPED_TRACE(extension);
+    const std::string path = testing::temporaryPath(std::string("two-writers") + extension);
+    RecordingRun first(testing::memoryBitmap);
+    first.lastfn = path;
+    ASSERT_FALSE(first.start(64, 48, 1000).any);
+    testing::ScriptedGrabber grabber;
+    std::uint32_t now = 1000;
+    for (int frame = 0; frame < 30; ++frame) {
+      if (frame == 15) {
+        RecordingRun second(testing::memoryBitmap);
+        second.lastfn = path;
+        const RunProblem refused = second.start(64, 48, now);
+        EXPECT_EQ(refused.message, "Vistrel could not open \"" + path + "\" for writing: " + busy + ".");
+        expectNothingOpen(second);
+      }
+      grabber.picture = noisePicture(static_cast<std::uint32_t>(frame));
+      now += 200;
+      first.captureTick(now, grabber);
+    }
+    EXPECT_FALSE(first.end().any);
+    EXPECT_EQ(grabber.grabs, 15);
+    if (std::string(extension) == ".gif") {
+      const testing::DecodedGif decoded = testing::decodeGif(path);
+      EXPECT_TRUE(decoded.ok);
+      EXPECT_EQ(decoded.frames.size(), 15u);
+    } else {
+      const testing::Walk walk = testing::walkStream(testing::readFileBytes(path));
+      EXPECT_EQ(walk.error, "");
+      std::size_t frames = 0;
+      for (const testing::WalkedGroup& group : walk.groups) frames += group.frames.size();
+      EXPECT_EQ(frames, 15u);
+    }
+    std::remove(path.c_str());
   }
 }
 

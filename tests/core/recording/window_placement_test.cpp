@@ -71,5 +71,42 @@ TEST(WindowPlacement, WritesWhatItReads) {
   EXPECT_EQ(read.bottom, 480);
 }
 
+// A 1920 x 1080 screen and a 30-pixel bar: windows whose bar can still be
+// taken hold of stay; the others come back on the screen with their size
+// where it fits.
+TEST(WindowPlacement, MovesAWindowWhoseBarCannotBeGrabbedOntoTheScreen) {
+  const WindowPlacement screen = {0, 0, 1920, 1080};
+  const WindowPlacement secondMonitorLeft = {-1280, -200, 1920, 1080};
+  constexpr int Bar = 30;
+  struct Case {
+    const char* what;
+    WindowPlacement window;
+    WindowPlacement screen;
+    WindowPlacement expected;
+  };
+  const Case cases[] = {
+      {"wholly on the screen", {100, 50, 740, 530}, screen, {100, 50, 740, 530}},
+      {"past the left edge with 48 pixels of bar left", {-592, 50, 48, 530}, screen, {-592, 50, 48, 530}},
+      {"past the left edge with 47 pixels of bar left", {-593, 50, 47, 530}, screen, {0, 50, 640, 530}},
+      {"past the right edge with 48 pixels left", {1872, 50, 2512, 530}, screen, {1872, 50, 2512, 530}},
+      {"past the right edge with 47 pixels left", {1873, 50, 2513, 530}, screen, {1280, 50, 1920, 530}},
+      {"title bar above the top, bar on the screen", {100, -400, 740, 80}, screen, {100, -400, 740, 80}},
+      {"bar above the top", {100, -470, 740, 10}, screen, {100, 0, 740, 480}},
+      {"half the bar below the bottom", {100, 615, 740, 1095}, screen, {100, 615, 740, 1095}},
+      {"more than half the bar below the bottom", {100, 616, 740, 1096}, screen, {100, 600, 740, 1080}},
+      {"far off every screen", {5000, 5000, 6000, 6000}, screen, {920, 80, 1920, 1080}},
+      {"off the screen and wider than it", {-5000, 20, 0, 500}, screen, {0, 20, 1920, 500}},
+      {"off the screen and taller than it", {3000, -9000, 3600, 9000}, screen, {1320, 0, 1920, 1080}},
+      {"on a monitor left of the main one", {-1200, -150, -600, 300}, secondMonitorLeft, {-1200, -150, -600, 300}},
+      {"at the ends of int", {-2147483647 - 1, -2147483647 - 1, 2147483647, -2147483647}, screen, {0, 0, 1920, 1}},
+      {"a screen without pixels changes nothing", {5000, 5000, 6000, 6000}, {0, 0, 0, 0}, {5000, 5000, 6000, 6000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WindowPlacement placed = placeOnScreen(c.window, c.screen, Bar);
+    EXPECT_EQ(formatWindowPlacement(placed), formatWindowPlacement(c.expected));
+  }
+}
+
 }  // namespace
 }  // namespace vistrel

@@ -64,7 +64,8 @@ class StartFailureTest(FailureCase):
                 recorder.record(path)
                 box, text = self.message(recorder)
                 self.assertIn('"%s"' % wine_path(path), text)
-                self.assertIn("could not open", text)
+                # The system's reason follows.
+                self.assertRegex(text, r'could not open "[^"]*" for writing: \S')
                 self.assertEqual(recorder.title(), STOPPED_TITLE)
                 self.dismiss(recorder, box)
                 self.assertEqual(recorder.title(), STOPPED_TITLE)
@@ -72,6 +73,31 @@ class StartFailureTest(FailureCase):
                 self.assertFalse(recorder.state(STOP)["enabled"], "Stop is enabled")
                 self.assertEqual(os.listdir(folder), [])
                 recorder.quit()
+
+    def test_a_file_another_instance_records_into_is_refused_as_busy_and_stays_whole(self):
+        for name in ("shared.gif", "shared.vrl"):
+            with self.subTest(name=name):
+                path = self.path(name)
+                first = self.recorder(recorder_settings(path))
+                self.scene(first.capture_rect(), period_ms=300)
+                first.start_recording(path)
+                second = self.recorder(recorder_settings(path))
+                second.record(path)
+                box, text = self.message(second)
+                self.assertRegex(text, r'could not open "%s" for writing: another program is using it \(\S' %
+                                 re.escape(wine_path(path)))
+                self.dismiss(second, box)
+                self.assertEqual(second.title(), STOPPED_TITLE)
+                second.quit()
+                first.wait_recorded(first.recorded_seconds() + 1)
+                first.stop()
+                first.quit()
+                if name.endswith(".gif"):
+                    self.assertGreater(len(read_gif(path).frames), 1)
+                else:
+                    stream = read_stream(path)
+                    self.assertTrue(stream.complete)
+                    self.assertGreater(len(stream.frames), 1)
 
     def test_a_name_of_another_type_is_reported_and_nothing_is_written(self):
         for name in ("notes.txt", "clip.gif.txt"):

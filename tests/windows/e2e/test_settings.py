@@ -8,7 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
-from e2e_support import MAX_FPS, TIMEOUT, Recorder, RecorderCase, read_settings, read_text, wait_until, window_settings
+from e2e_support import (MAX_FPS, PANEL_REPEAT_COUNT, RECORD, SAVE_DIALOG_TITLE, TIMEOUT, Recorder, RecorderCase,
+                         read_settings, read_text, wait_until, window_settings)
 
 SAVED_AT_EXIT = ["wnd_r", "maxfps", "prefs", "titlems", "gifloopcnt", "stopafter", "title"]
 
@@ -95,6 +96,17 @@ class SettingsFileTest(RecorderCase):
         self.driver.call("post", box, 0x0111, 1, 0)
         recorder.process.wait(timeout=TIMEOUT)
         self.assertEqual(read_text(recorder.settings_path), before)
+
+    def test_negative_stored_numbers_show_as_stored_or_as_their_default(self):
+        recorder = self.recorder(window_settings(60, 60, 400, 300, maxfps=-5, gifloopcnt=-5))
+        self.assertEqual(recorder.text(MAX_FPS), "-5")
+        # A negative repeat count plays endlessly, as the default 0 does.
+        recorder.click(RECORD)
+        dialog = wait_until(lambda: self.driver.window("find", SAVE_DIALOG_TITLE), "the save dialog")
+        wait_until(lambda: self.driver.window("control", dialog, PANEL_REPEAT_COUNT), "the repeat count box")
+        self.assertEqual(self.driver.text(dialog, PANEL_REPEAT_COUNT), "0")
+        self.driver.call("post", dialog, 0x0111, 2, 0)
+        wait_until(lambda: not self.driver.window("find", SAVE_DIALOG_TITLE), "the save dialog to close")
 
 
 if __name__ == "__main__":

@@ -4,7 +4,10 @@ drags, the size boxes, the controls that make way, the minimum size."""
 import unittest
 
 from e2e_support import (CAPTURE_FRAME, FRAME_RATE_AND_SIZE_CONTROLS, HEIGHT_BOX, RECORD, RecorderCase, WIDTH_BOX,
-                         differing_box, read_text, screenshot, wait_until, window_settings, x_window, xdotool)
+                         differing_box, read_settings, read_text, screenshot, wait_until, window_settings, wine_path,
+                         x_window, xdotool)
+from gif_decoding import read_gif
+from stream_decoding import read_stream
 from scene_picture import scene_picture
 
 
@@ -49,6 +52,25 @@ class WindowPlacementTest(RecorderCase):
         frame_line = screenshot((capture[0] - 1, capture[1] - 1, capture[2] + 1, capture[1]))
         self.assertEqual(len(frame_line.getcolors()), 1, "the frame line above the hole is not one colour")
         self.assertNotIn(frame_line.getpixel((0, 0)), [colour for _, colour in expected.getcolors()])
+
+    def test_a_window_stored_where_its_bar_cannot_be_grabbed_comes_back_on_the_screen(self):
+        width, height = (int(v) for v in xdotool("getdisplaygeometry").split())
+        # Off every screen, beyond each corner: moved on by the shortest way,
+        # with its size. (The window manager itself pulls on a window that
+        # is partly on the screen.)
+        cases = (
+            ("5000 5000 6000 6000", (width - 1000, height - 1000, width, height)),
+            ("-3000 -2000 -2400 -1600", (0, 0, 600, 400)),
+        )
+        for stored, expected in cases:
+            with self.subTest(stored=stored):
+                recorder = self.recorder({"wnd_r": stored, "maxfps": 10, "prefs": 0})
+                try:
+                    wait_until(lambda: recorder.window_rect() == expected, "the window at %s" % (expected,))
+                finally:
+                    # The next case finds its window by the title this one shows.
+                    self._end_recorder(recorder)
+                self.assertEqual(dict(read_settings(recorder.settings_path))["wnd_r"], "%d %d %d %d" % expected)
 
     def test_click_in_the_hole_reaches_the_window_below_and_a_drag_on_the_bar_moves_the_window(self):
         recorder = self.recorder(window_settings(100, 100, 500, 400))
@@ -108,6 +130,29 @@ class WindowSizeTest(RecorderCase):
                           "the window to shrink")
         wait_until(lambda: recorder.window_rect() == (left, top, left + 160, top + 120),
                    "a 160 x 120 window (it is %s)" % (size,))
+
+
+class WindowCloseTest(RecorderCase):
+
+    def test_closing_the_window_during_a_recording_stops_it_completes_the_file_and_ends(self):
+        for name in ("closed.gif", "closed.vrl"):
+            with self.subTest(name=name):
+                path = self.path(name)
+                # The last file's type is the one the save dialog offers first.
+                recorder = self.recorder(window_settings(100, 100, 420, 330, lastfn=wine_path(path)))
+                self.scene(recorder.capture_rect(), period_ms=300)
+                try:
+                    recorder.start_recording(path)
+                    recorder.wait_recorded(1)
+                    recorder.quit()
+                finally:
+                    self._end_recorder(recorder)
+                if name.endswith(".gif"):
+                    self.assertGreater(len(read_gif(path).frames), 1)
+                else:
+                    stream = read_stream(path)
+                    self.assertTrue(stream.complete)
+                    self.assertGreater(len(stream.frames), 1)
 
 
 if __name__ == "__main__":

@@ -212,6 +212,175 @@ INSTANTIATE_TEST_SUITE_P(BothDialogs, SaveFileChooser, ::testing::Values(DialogK
                            return info.param == DialogKind::Classic ? "Classic" : "Shell";
                          });
 
+// Folders nested under root, each at most 100 characters long, so that the
+// folder's path is folderUnits long; created on disk.
+std::wstring makeDeepFolder(const std::wstring& root, std::size_t folderUnits) {
+  std::wstring path = root;
+  while (path.size() < folderUnits) {
+    const std::size_t room = folderUnits - path.size() - 1;
+    path += L"\\" + std::wstring(room > 100 ? 100 : (room < 1 ? 1 : room), L'd');
+    CreateDirectoryW((L"\\\\?\\" + path).c_str(), nullptr);
+  }
+  return path;
+}
+
+std::string utf8Of(const std::wstring& text) {
+  std::string utf8(text.size() * 3 + 1, '\0');
+  utf8.resize(
+      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr) -
+      1);
+  return utf8;
+}
+
+// The message box a dialog owns, with the texts of its static controls.
+struct OwnedMessage {
+  HWND box = nullptr;
+  std::wstring text;
+};
+
+OwnedMessage waitForOwnedMessage(HWND dialog) {
+  OwnedMessage found;
+  struct Search {
+    HWND owner;
+    HWND box;
+  } search{dialog, nullptr};
+  waitFor([&] {
+    search.box = nullptr;
+    EnumThreadWindows(
+        GetWindowThreadProcessId(dialog, nullptr),
+        [](HWND window, LPARAM parameter) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(parameter);
+          if (window == s->owner || GetWindow(window, GW_OWNER) != s->owner || !IsWindowVisible(window)) return TRUE;
+          s->box = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.box;
+  });
+  found.box = search.box;
+  if (found.box == nullptr) return found;
+  EnumChildWindows(
+      found.box,
+      [](HWND window, LPARAM parameter) -> BOOL {
+        wchar_t className[16];
+        if (GetClassNameW(window, className, 16) > 0 && lstrcmpiW(className, L"Static") == 0) {
+          *reinterpret_cast<std::wstring*>(parameter) += windowText(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found.text));
+  return found;
+}
+
+// The classic dialog hands back at most MAX_PATH - 1 characters (Wine's
+// faults on a longer typed path): the longest it holds comes back whole, and
+// a longer one, typed whole or made long by the folder it is typed in, is
+// refused with a message while the dialog stays open.
+class ClassicSaveDialogPathLength : public SaveFileChooser {};
+
+TEST_P(ClassicSaveDialogPathLength, TakesTheLongestPathWholeAndRefusesALongerOneWithAMessage) {
+  const std::wstring deep = makeDeepFolder(scratch_.wide(), 240);
+  const std::wstring longest = deep + L"\\" + std::wstring(259 - deep.size() - 5, L'n') + L".gif";
+  ASSERT_EQ(longest.size(), 259u);
+  {
+    DialogDriver driver(wideTitle(), [&](HWND dialog) { DialogDriver::typeAndConfirm(dialog, longest); });
+    EXPECT_TRUE(choose());
+    ASSERT_TRUE(driver.found());
+  }
+  EXPECT_EQ(std::string(result_), utf8Of(longest));
+
+  const std::string deepUtf8 = utf8Of(deep);
+  struct Case {
+    const char* what;
+    std::wstring typed;
+    const char* folder;  // the folder the dialog shows
+  };
+  const Case cases[] = {
+      {"one character more", deep + L"\\" + std::wstring(259 - deep.size() - 4, L'n') + L".gif", nullptr},
+      {"without its extension, which the dialog adds", deep + L"\\" + std::wstring(259 - deep.size() - 3, L'n'),
+       nullptr},
+      {"far beyond the limit", makeDeepFolder(scratch_.wide(), 1000) + L"\\long.gif", nullptr},
+      {"a short name in a deep folder", std::wstring(30, L'n') + L".gif", deepUtf8.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::strcpy(result_, "unchanged");
+    request_.initialFolder = c.folder != nullptr ? c.folder : scratch_.utf8().c_str();
+    OwnedMessage message;
+    bool dialogStayedOpen = false;
+    bool chosen = true;
+    {
+      DialogDriver driver(wideTitle(), [&](HWND dialog) {
+        HWND edit = waitFor([&] { return fileNameEdit(dialog); });
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.typed.c_str()));
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        message = waitForOwnedMessage(dialog);
+        if (message.box != nullptr) PostMessageW(message.box, WM_COMMAND, IDOK, 0);
+        waitFor([&] { return message.box != nullptr && !IsWindow(message.box) ? dialog : nullptr; });
+        dialogStayedOpen = IsWindow(dialog) != FALSE;
+        DialogDriver::cancel(dialog);
+      });
+      chosen = choose();
+      ASSERT_TRUE(driver.found());
+    }
+    ASSERT_NE(message.box, nullptr) << "no message";
+    EXPECT_NE(message.text.find(L"too long"), std::wstring::npos);
+    EXPECT_NE(message.text.find(L"at most 259"), std::wstring::npos);
+    EXPECT_TRUE(dialogStayedOpen);
+    EXPECT_FALSE(chosen);
+    EXPECT_STREQ(result_, "unchanged");
+  }
+}
+
+// Without a panel the guard has a hook of its own; the dialog still answers
+// an ordinary name and refuses a long one.
+TEST_P(ClassicSaveDialogPathLength, GuardsADialogWithoutAPanel) {
+  request_.instance = nullptr;
+  request_.panelTemplate = nullptr;
+  request_.panelProc = nullptr;
+  {
+    DialogDriver driver(wideTitle(), [](HWND dialog) { DialogDriver::typeAndConfirm(dialog, L"plain"); });
+    EXPECT_TRUE(choose());
+    ASSERT_TRUE(driver.found());
+  }
+  EXPECT_EQ(std::string(result_), scratch_.utf8() + "\\plain.gif");
+
+  const std::wstring tooLong = makeDeepFolder(scratch_.wide(), 300) + L"\\long.gif";
+  OwnedMessage message;
+  {
+    DialogDriver driver(wideTitle(), [&](HWND dialog) {
+      SendMessageW(waitFor([&] { return fileNameEdit(dialog); }), WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(tooLong.c_str()));
+      PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+      message = waitForOwnedMessage(dialog);
+      if (message.box != nullptr) PostMessageW(message.box, WM_COMMAND, IDOK, 0);
+      waitFor([&] { return message.box != nullptr && !IsWindow(message.box) ? dialog : nullptr; });
+      DialogDriver::cancel(dialog);
+    });
+    EXPECT_FALSE(choose());
+    ASSERT_TRUE(driver.found());
+  }
+  EXPECT_NE(message.text.find(L"too long"), std::wstring::npos);
+}
+
+TEST_P(ClassicSaveDialogPathLength, ProposesOnlyTheNameOfAProposedPathTooLongToHold) {
+  const std::string tooLong = utf8Of(makeDeepFolder(scratch_.wide(), 300)) + "\\proposed.gif";
+  request_.initialFile = tooLong.c_str();
+  std::wstring proposedName;
+  {
+    DialogDriver driver(wideTitle(), [&](HWND dialog) {
+      proposedName = windowText(waitFor([&] { return fileNameEdit(dialog); }));
+      DialogDriver::cancel(dialog);
+    });
+    EXPECT_FALSE(choose());
+    ASSERT_TRUE(driver.found());
+  }
+  EXPECT_EQ(proposedName, L"proposed.gif");
+}
+
+INSTANTIATE_TEST_SUITE_P(Classic, ClassicSaveDialogPathLength, ::testing::Values(DialogKind::Classic),
+                         [](const ::testing::TestParamInfo<DialogKind>&) { return "Classic"; });
+
 // The shell dialog's panel sits in the custom-control host that holds the
 // placeholder, which is hidden; the host is held at 1000 pixels wide even
 // when the dialog is resized.

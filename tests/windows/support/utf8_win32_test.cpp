@@ -141,6 +141,30 @@ TEST_F(Utf8FileSystem, CreateFileTakesTheWidePathOnlyForUtf8OnNtFamilySystems) {
   }
 }
 
+// The same bytes read as ANSI name another file, which a second attempt
+// would create beside the busy one.
+TEST_F(Utf8FileSystem, CreateFileKeepsTheWideFailureOfABusyFile) {
+  const std::wstring widePath = scratch_.wide() + L"\\\u00e9t\u00e9.gif";
+  const std::string utf8Path = scratch_.utf8() + "\\\xC3\xA9t\xC3\xA9.gif";
+  UniqueFile holder(CreateFileW(widePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(holder.valid());
+  UniqueFile second(createFileUtf8(utf8Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  const DWORD error = GetLastError();
+  EXPECT_FALSE(second.valid());
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  int files = 0;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW((scratch_.wide() + L"\\*").c_str(), &entry);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) ++files;
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  EXPECT_EQ(files, 1);
+}
+
 TEST_F(Utf8FileSystem, CreateFileReachesPathsOfMoreThanAThousandUnits) {
   // Nested folders named with e acute, about 1200 units in all; the long path
   // prefix (backslash, backslash, question mark, backslash) lifts the usual
