@@ -26,12 +26,20 @@ def crop(image, rect):
     return image.crop((left, top, left + width, top + height))
 
 
+def shows(rect, picture):
+    """The screen in rect when it shows picture there, else None."""
+    shot = screenshot(rect)
+    return shot if differing_box(shot, crop(picture, rect)) is None else None
+
+
 class RecordingTest(WindowCase):
 
     def record_scene(self, name):
         """Records picture 0 of the scene, then picture 1 until it has been
         on the screen for a second, and answers the file, the capture
-        rectangle and the time from the end of the countdown to the stop."""
+        rectangle, the screen under it at the end (taken before the stop:
+        afterwards the window moves while its frame comes back) and the time
+        from the end of the countdown to the stop."""
         show_on_root(scene_picture(0), self.folder)
         recorder = self.recorder(window_settings(160, 120, 660, 500, lastfn=self.path(name)))
         rect = recorder.capture_rect()
@@ -40,19 +48,19 @@ class RecordingTest(WindowCase):
         # How long each picture is recorded for: what the recording is made of.
         time.sleep(1.5)
         show_on_root(scene_picture(1), self.folder)
-        wait_until(lambda: differing_box(screenshot(rect), crop(scene_picture(1), rect)) is None, "picture 1")
+        screen = wait_until(lambda: shows(rect, scene_picture(1)), "picture 1")
         time.sleep(1.0)
         recorder.click("stop")
         stopped = time.monotonic()
         recorder.wait_title(lambda t: t.startswith("Vistrel v1.25"), "the recording to stop")
-        return self.path(name), rect, (stopped - began) * 1000
+        return self.path(name), rect, screen, (stopped - began) * 1000
 
     def test_a_gif_shows_the_scene_and_its_delays_add_up_to_the_recorded_time(self):
-        path, rect, wall_ms = self.record_scene("scene.gif")
+        path, rect, screen, wall_ms = self.record_scene("scene.gif")
         gif = read_gif(path)
         self.assertEqual((gif.width, gif.height), rect[2:])
         self.assertEqual(differing_box(gif.frames[0].canvas, crop(scene_picture(0), rect)), None)
-        self.assertEqual(differing_box(gif.frames[-1].canvas, screenshot(rect)), None)
+        self.assertEqual(differing_box(gif.frames[-1].canvas, screen), None)
         self.assertEqual(differing_box(gif.frames[-1].canvas, crop(scene_picture(1), rect)), None)
         # The first frame's own interval is not counted: it is pending whole
         # from the first capture on.
@@ -60,7 +68,7 @@ class RecordingTest(WindowCase):
         self.assertAlmostEqual(total_ms, wall_ms - FRAME_INTERVAL_MS, delta=FRAME_INTERVAL_MS + LOAD_SLACK_MS)
 
     def test_a_vrl_keeps_every_frame_and_its_delays_add_up_to_the_recorded_time(self):
-        path, rect, wall_ms = self.record_scene("scene.vrl")
+        path, rect, screen, wall_ms = self.record_scene("scene.vrl")
         stream = read_stream(path)
         self.assertTrue(stream.complete)
         self.assertEqual((stream.width, stream.height), rect[2:])
@@ -68,7 +76,7 @@ class RecordingTest(WindowCase):
         first = stream_frame_image(stream.frames[0].pixels, width, height)
         last = stream_frame_image(stream.frames[-1].pixels, width, height)
         self.assertEqual(differing_box_16(first, crop(scene_picture(0), rect)), None)
-        self.assertEqual(differing_box_16(last, screenshot(rect)), None)
+        self.assertEqual(differing_box_16(last, screen), None)
         # About ten frames a second (maxfps 10), each stored with its delay.
         self.assertGreaterEqual(len(stream.frames), wall_ms / 1000 * 10 * 0.6)
         total_ms = sum(frame.delay for frame in stream.frames)

@@ -81,12 +81,14 @@ class WindowTest(WindowCase):
         moved = (before[0] + 48, before[1], before[2], before[3])
         wait_until(lambda: recorder.capture_rect() == moved, "the capture area at %s" % (moved,))
         time.sleep(0.5)
+        # Before the stop: afterwards the window moves while its frame comes back.
+        screen_there, screen_before = screenshot(moved), screenshot(before)
         recorder.stop()
         stream = read_stream(self.path("pan.vrl"))
         last = stream_frame_image(stream.frames[-1].pixels, stream.width, stream.height)
         self.assertEqual((stream.width, stream.height), before[2:])
-        self.assertEqual(differing_box_16(last, screenshot(moved)), None)
-        self.assertNotEqual(differing_box_16(last, screenshot(before)), None)
+        self.assertEqual(differing_box_16(last, screen_there), None)
+        self.assertNotEqual(differing_box_16(last, screen_before), None)
 
     def test_the_size_boxes_set_the_capture_size(self):
         recorder = self.recorder(window_settings(160, 120, 500, 400))
