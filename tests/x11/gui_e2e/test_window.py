@@ -31,15 +31,21 @@ def window_state(window, atom):
 
 class WindowTest(WindowCase):
 
-    def test_the_hole_is_the_capture_area_inside_the_frame_line(self):
+    def test_the_hole_is_the_capture_area_inside_the_frame_line_also_after_minimising(self):
         show_on_root(scene_picture(2), self.folder)
         recorder = self.recorder(window_settings(160, 120, 500, 400))
         left, top, width, height = rect = recorder.capture_rect()
-        wait_until(lambda: differing_box(screenshot(rect), scene_picture(2).crop((left, top, left + width, top + height)))
-                   is None, "the scene in the hole")
-        ring = screenshot((left - 1, top - 1, width + 2, height + 2))
-        for x, y in ((0, 0), (width // 2, 0), (width + 1, height // 2), (width // 2, height + 1), (0, height // 2)):
-            self.assertEqual(ring.getpixel((x, y)), (0, 0, 0), "the frame line at %d, %d" % (x, y))
+        for moment in ("shown", "minimised and shown again"):
+            with self.subTest(moment=moment):
+                wait_until(lambda: differing_box(screenshot(rect), scene_picture(2).crop(
+                    (left, top, left + width, top + height))) is None, "the scene in the hole")
+                ring = screenshot((left - 1, top - 1, width + 2, height + 2))
+                for x, y in ((0, 0), (width // 2, 0), (width + 1, height // 2), (width // 2, height + 1),
+                             (0, height // 2)):
+                    self.assertEqual(ring.getpixel((x, y)), (0, 0, 0), "the frame line at %d, %d" % (x, y))
+            xdotool("windowminimize", "--sync", recorder.window)
+            xdotool("windowactivate", "--sync", recorder.window)
+            wait_until(lambda: recorder.capture_rect() == rect, "the window where it was")
 
     def test_a_click_in_the_hole_reaches_the_window_below_and_one_on_the_bar_does_not(self):
         below = self.xterm("100x40+60+40")
