@@ -111,6 +111,23 @@ class WindowTest(WindowCase):
                 wait_until(lambda: want(recorder.capture_rect()[2:]), "capture size %s" % (expected,))
         self.assertEqual(recorder.capture_rect()[:2], (left, top))
 
+    def test_narrowing_the_window_hides_the_frame_rate_and_size_controls_before_they_reach_record(self):
+        recorder = self.recorder(window_settings(160, 120, 500, 400))
+        controls = ("maxfps-label", "maxfps", "size-label", "width", "times-label", "height")
+        self.assertTrue(all(recorder.shown(name) for name in controls))
+        for width, shown in ((250, None), (170, False), (700, True)):
+            with self.subTest(width=width):
+                xdotool("windowsize", "--sync", recorder.window, width, 380)
+                wait_until(lambda: recorder.capture_rect()[2] == width - 14, "the window %d wide" % width)
+                geometry = recorder.geometry()
+                record_left = geometry["record"][0]
+                for name in controls:
+                    left, _, control_width, _, visible = geometry[name]
+                    # Shown exactly when it stays four pixels clear of Record.
+                    self.assertEqual(visible == 1, left + control_width <= record_left - 4, name)
+                    if shown is not None:
+                        self.assertEqual(visible == 1, shown, name)
+
     def test_while_recording_the_window_is_on_top_without_a_frame_and_the_capture_area_stays(self):
         recorder = self.recorder(window_settings(160, 120, 500, 400, lastfn=self.path("still.gif")))
         before = recorder.capture_rect()
