@@ -1,12 +1,14 @@
 """Recordings made with the native window, read back with the tests' own
-decoders: a known scene in the hole, in GIF and in .vrl."""
+decoders: a known scene in the hole, in GIF and in .vrl, and the press
+rings while a button is held."""
 
 import time
 import unittest
 
 from gif_decoding import read_gif
-from gui_support import (FRAME_INTERVAL_MS, LOAD_SLACK_MS, WindowCase, XSession, differing_box, differing_box_16,
-                         scene_picture, screenshot, show_on_root, stream_frame_image, wait_until, window_settings)
+from gui_support import (FRAME_INTERVAL_MS, LOAD_SLACK_MS, MOUSE_PRESS, WindowCase, XSession, differing_box,
+                         differing_box_16, scene_picture, screenshot, show_on_root, stream_frame_image, wait_until,
+                         window_settings, xdotool)
 from stream_decoding import read_stream
 
 session = None
@@ -81,6 +83,34 @@ class RecordingTest(WindowCase):
         self.assertGreaterEqual(len(stream.frames), wall_ms / 1000 * 10 * 0.6)
         total_ms = sum(frame.delay for frame in stream.frames)
         self.assertAlmostEqual(total_ms, wall_ms, delta=FRAME_INTERVAL_MS + LOAD_SLACK_MS)
+
+    def test_press_rings_mark_the_pointer_while_a_button_is_held(self):
+        show_on_root(scene_picture(2), self.folder)
+        recorder = self.recorder(window_settings(160, 120, 500, 400, lastfn=self.path("rings.vrl"), prefs=MOUSE_PRESS))
+        left, top, width, height = rect = recorder.capture_rect()
+        recorder.start_recording("rings.vrl")
+        x, y = width // 2, height // 2
+        xdotool("mousemove", left + x, top + y)
+        # Each state is recorded for a while: what the recording is made of.
+        time.sleep(0.6)
+        xdotool("mousedown", 1)
+        time.sleep(0.6)
+        xdotool("mouseup", 1)
+        time.sleep(0.6)
+        recorder.stop()
+        stream = read_stream(self.path("rings.vrl"))
+        scene = crop(scene_picture(2), rect)
+        # The ring's left part: left of the hot spot, where the cursor's
+        # arrow never reaches.
+        ring_box = (x - 12, y - 3, x - 6, y + 4)
+        marked = [differing_box_16(stream_frame_image(frame.pixels, width, height).crop(ring_box),
+                                   scene.crop(ring_box)) is not None for frame in stream.frames]
+        self.assertIn(True, marked)
+        # Unmarked before the press and after the release; marked between.
+        first, last = marked.index(True), len(marked) - 1 - marked[::-1].index(True)
+        self.assertTrue(all(marked[first:last + 1]))
+        self.assertFalse(marked[0])
+        self.assertFalse(marked[-1])
 
 
 if __name__ == "__main__":
