@@ -7,13 +7,12 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <new>
 #include <utility>
 
-#include "raster/memory_bitmap.h"
 #include "recording/box_reading.h"
 #include "recording/window_texts.h"
 #include "x11/gui/window_shape.h"
+#include "x11/platform/screen_grab.h"
 
 // After the core's headers: Xlib's macros would break their enumerations.
 #include <X11/Xatom.h>
@@ -44,10 +43,6 @@ constexpr const char* ControlNames[BarControlCount] = {"maxfps-label", "maxfps",
 constexpr char CompactStyle[] =
     "entry { min-height: 0; padding-top: 1px; padding-bottom: 1px; }\n"
     "button { min-height: 0; padding: 1px 8px; }\n";
-
-std::unique_ptr<PixelBitmap> makeMemoryBitmap(int width, int height) {
-  return std::unique_ptr<PixelBitmap>(new (std::nothrow) MemoryBitmap(width, height, 4));
-}
 
 std::size_t at(BarControl control) { return static_cast<std::size_t>(control); }
 
@@ -119,7 +114,8 @@ MainWindow::MainWindow(const SettingsStore& settingsStore, std::string path, Dis
     : settings(settingsStore),
       settingsPath(std::move(path)),
       display(xDisplay),
-      run(makeMemoryBitmap),
+      // Frames in shared segments, which the grab fills without a copy.
+      run([xDisplay](int width, int height) { return makeSharedFrameBitmap(xDisplay, width, height); }),
       hotKey(xDisplay) {
   build();
 }

@@ -87,7 +87,7 @@ class MainWindow {
 
   // The capture frame kept on the screen across a border change: while
   // restoring, every configuration of the window by the window manager is
-  // answered by moving the window back, until it holds or the deadline.
+  // answered by moving the window back, until the deadline or a drag.
   RootRect savedFrameRect;
   bool restoringFrame = false;
   std::uint32_t restoreDeadline = 0;
@@ -101,7 +101,8 @@ class MainWindow {
   int frameRight = 0;
   int frameTop = 0;
   int frameBottom = 0;
-  bool placementApplied = false;
+  // The stored rectangle, met again once the window is shown and its frame
+  // is known.
   WindowPlacement pendingPlacement;
   bool placementPending = false;
 

@@ -44,8 +44,8 @@ class FailureTest(WindowCase):
         """Puts new noise on the root window until stop is set, so that
         nothing of the recording compresses."""
         while not stop.is_set():
-            show_on_root(Image.frombytes("RGB", (SCREEN_WIDTH, SCREEN_HEIGHT), os.urandom(SCREEN_WIDTH * SCREEN_HEIGHT * 3)),
-                         self.folder)
+            noise = os.urandom(SCREEN_WIDTH * SCREEN_HEIGHT * 3)
+            show_on_root(Image.frombytes("RGB", (SCREEN_WIDTH, SCREEN_HEIGHT), noise), self.folder)
 
     def dismiss_message(self, recorder):
         box = wait_until(recorder.message_box, "the message")

@@ -31,15 +31,21 @@ def window_state(window, atom):
 
 class WindowTest(WindowCase):
 
-    def test_the_hole_is_the_capture_area_inside_the_frame_line(self):
+    def test_the_hole_is_the_capture_area_inside_the_frame_line_also_after_minimising(self):
         show_on_root(scene_picture(2), self.folder)
         recorder = self.recorder(window_settings(160, 120, 500, 400))
         left, top, width, height = rect = recorder.capture_rect()
-        wait_until(lambda: differing_box(screenshot(rect), scene_picture(2).crop((left, top, left + width, top + height)))
-                   is None, "the scene in the hole")
-        ring = screenshot((left - 1, top - 1, width + 2, height + 2))
-        for x, y in ((0, 0), (width // 2, 0), (width + 1, height // 2), (width // 2, height + 1), (0, height // 2)):
-            self.assertEqual(ring.getpixel((x, y)), (0, 0, 0), "the frame line at %d, %d" % (x, y))
+        for moment in ("shown", "minimised and shown again"):
+            with self.subTest(moment=moment):
+                wait_until(lambda: differing_box(screenshot(rect), scene_picture(2).crop(
+                    (left, top, left + width, top + height))) is None, "the scene in the hole")
+                ring = screenshot((left - 1, top - 1, width + 2, height + 2))
+                for x, y in ((0, 0), (width // 2, 0), (width + 1, height // 2), (width // 2, height + 1),
+                             (0, height // 2)):
+                    self.assertEqual(ring.getpixel((x, y)), (0, 0, 0), "the frame line at %d, %d" % (x, y))
+            xdotool("windowminimize", "--sync", recorder.window)
+            xdotool("windowactivate", "--sync", recorder.window)
+            wait_until(lambda: recorder.capture_rect() == rect, "the window where it was")
 
     def test_a_click_in_the_hole_reaches_the_window_below_and_one_on_the_bar_does_not(self):
         below = self.xterm("100x40+60+40")
@@ -81,12 +87,14 @@ class WindowTest(WindowCase):
         moved = (before[0] + 48, before[1], before[2], before[3])
         wait_until(lambda: recorder.capture_rect() == moved, "the capture area at %s" % (moved,))
         time.sleep(0.5)
+        # Before the stop: afterwards the window moves while its frame comes back.
+        screen_there, screen_before = screenshot(moved), screenshot(before)
         recorder.stop()
         stream = read_stream(self.path("pan.vrl"))
         last = stream_frame_image(stream.frames[-1].pixels, stream.width, stream.height)
         self.assertEqual((stream.width, stream.height), before[2:])
-        self.assertEqual(differing_box_16(last, screenshot(moved)), None)
-        self.assertNotEqual(differing_box_16(last, screenshot(before)), None)
+        self.assertEqual(differing_box_16(last, screen_there), None)
+        self.assertNotEqual(differing_box_16(last, screen_before), None)
 
     def test_the_size_boxes_set_the_capture_size(self):
         recorder = self.recorder(window_settings(160, 120, 500, 400))
@@ -102,6 +110,23 @@ class WindowTest(WindowCase):
                 want = lambda size: all(e is None or e == s for e, s in zip(expected, size))
                 wait_until(lambda: want(recorder.capture_rect()[2:]), "capture size %s" % (expected,))
         self.assertEqual(recorder.capture_rect()[:2], (left, top))
+
+    def test_narrowing_the_window_hides_the_frame_rate_and_size_controls_before_they_reach_record(self):
+        recorder = self.recorder(window_settings(160, 120, 500, 400))
+        controls = ("maxfps-label", "maxfps", "size-label", "width", "times-label", "height")
+        self.assertTrue(all(recorder.shown(name) for name in controls))
+        for width, shown in ((250, None), (170, False), (700, True)):
+            with self.subTest(width=width):
+                xdotool("windowsize", "--sync", recorder.window, width, 380)
+                wait_until(lambda: recorder.capture_rect()[2] == width - 14, "the window %d wide" % width)
+                geometry = recorder.geometry()
+                record_left = geometry["record"][0]
+                for name in controls:
+                    left, _, control_width, _, visible = geometry[name]
+                    # Shown exactly when it stays four pixels clear of Record.
+                    self.assertEqual(visible == 1, left + control_width <= record_left - 4, name)
+                    if shown is not None:
+                        self.assertEqual(visible == 1, shown, name)
 
     def test_while_recording_the_window_is_on_top_without_a_frame_and_the_capture_area_stays(self):
         recorder = self.recorder(window_settings(160, 120, 500, 400, lastfn=self.path("still.gif")))
