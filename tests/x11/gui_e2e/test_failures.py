@@ -91,7 +91,8 @@ class FailureTest(WindowCase):
                 recorder.press_record_and_choose()
                 self.dismiss_message(recorder)
                 self.assertEqual(recorder.title(), STOPPED_TITLE)
-                self.assertIn("Vistrel could not open \"%s\" for writing." % path, recorder.errors())
+                self.assertIn("Vistrel could not open \"%s\" for writing: Read-only file system" % path,
+                              recorder.errors())
                 self.assertFalse(os.path.exists(path))
                 recorder.quit()
 
