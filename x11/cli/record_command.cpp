@@ -215,7 +215,9 @@ int runRecordCommand(const std::vector<std::string>& argumentList) {
   };
 
   PeriodicTick tick(TickMs);
-  bool outputFailed = false;
+  // Why the output failed, as the tick found it; the run's end then says
+  // only where the file stands.
+  std::string failure;
   while (tick.wait(stopRequested)) {
     while (XPending(display) > 0) {
       XEvent event;
@@ -228,7 +230,7 @@ int runRecordCommand(const std::vector<std::string>& argumentList) {
     if (outcome.titleChanged) titleText(run, now);
     if (outcome.statusDue && showProgress) showLine(progressText(run, now, grabber.framesGrabbed(), arguments.output));
     if (outcome.outputFailed) {
-      outputFailed = true;
+      failure = run.outputProblem().message;
       break;
     }
     if (outcome.stopNow) break;
@@ -249,8 +251,8 @@ int runRecordCommand(const std::vector<std::string>& argumentList) {
         std::string(existedBefore ? ", and \"" + arguments.output + "\" holds no frames." : ", so no file was left."));
     return 1;
   }
-  if (endProblem.any || outputFailed) {
-    complain(endProblem.any ? endProblem.message : run.outputProblem().message);
+  if (endProblem.any || !failure.empty()) {
+    complain(failure.empty() ? endProblem.message : failure + " " + endProblem.message);
     return 1;
   }
   if (!arguments.quiet) {

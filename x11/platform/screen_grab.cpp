@@ -218,7 +218,8 @@ bool ShmScreenGrab::prepareSegment(int width, int height) {
 }
 
 std::unique_ptr<PixelBitmap> makeSharedFrameBitmap(Display* display, int width, int height) {
-  if (XShmQueryExtension(display) == True && width > 0 && height > 0 && static_cast<long long>(width) * height * 4 <= MaxBitmapBytes) {
+  if (XShmQueryExtension(display) == True && width > 0 && height > 0 &&
+      static_cast<long long>(width) * height * 4 <= MaxBitmapBytes) {
     auto bitmap = std::make_unique<SharedFrameBitmap>();
     if (bitmap->shared.create(display, width, height) && isPixelLayout(*bitmap->shared.image)) return bitmap;
   }

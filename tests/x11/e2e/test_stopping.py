@@ -125,18 +125,28 @@ class StoppingTest(SessionCase):
         self.assertTrue(all(size == 20 for size in stream.group_sizes), stream.group_sizes)
         self.assertEqual(len(stream.frames), 20 * len(stream.group_sizes))
 
-    def test_a_full_disk_ends_the_recording_with_a_message(self):
-        # /dev/full takes every open and fails every write as a full disk does.
+    def test_a_full_disk_stops_the_recording_with_a_message(self):
+        # /dev/full takes every open and fails every write as a full disk
+        # does; pictures that compress badly fill the write buffers soon, so
+        # the failure shows during the recording, which stops long before
+        # its duration.
+        scene = self.changing_scene()
         for name in ("full.gif", "full.vrl"):
             with self.subTest(name):
                 path = self.path(name)
                 os.symlink("/dev/full", path)
-                recording = self.recording(["--area", area_argument(AREA), "--duration", "1", "--quiet", path])
+                started = time.monotonic()
+                recording = self.recording(["--area", area_argument(AREA), "--fps", "30", "--duration", "60",
+                                            "--quiet", path])
+                while recording.process.poll() is None and time.monotonic() < started + 50:
+                    scene.show_noise()
                 status, out, err = recording.wait()
                 self.assertEqual(status, 1)
-                self.assertRegex(err, r"^vistrel record: Vistrel (could not complete|stopped recording into) \"%s\""
+                self.assertLess(time.monotonic() - started, 50)
+                self.assertRegex(err, r"^vistrel record: Vistrel stopped recording into \"%s\" because .*full"
                                  % re.escape(path))
-                self.assertIn("full", err)
+                self.assertRegex(err, r"\"%s\" (is incomplete|can be read up to its last complete group)"
+                                 % re.escape(path))
 
     def test_losing_the_x_server_still_finishes_the_file(self):
         read_end, write_end = os.pipe()

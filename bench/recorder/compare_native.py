@@ -1,0 +1,199 @@
+"""Records one live X scene with the native vistrel record (GIF, GIF with
+unchanged pixels transparent, and .vrl),
+byzanz-record and ffmpeg's x11grab (to a GIF through a palette of the whole
+recording), one after the other, and prints for each the CPU seconds of the
+recorder and of the X server, the bytes written, the share of the last
+frame's pixels that differ from the screen (to five bits a channel) and how
+far the frame delays add up from the recording's wall-clock length. Run by
+compare_native.sh, which provides the display; see there for usage.
+
+The scene is an xterm typed into with xdotool at a steady pace and a second
+one whose text scrolls as lines arrive through a pipe, replayed from one
+schedule for every recorder."""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "tests", "support"))
+
+from PIL import Image, ImageChops  # noqa: E402
+
+from stream_decoding import read_stream  # noqa: E402
+
+parser = argparse.ArgumentParser()
+parser.add_argument("program", help="the native vistrel")
+parser.add_argument("--display-pid", type=int, required=True, help="the X server's process, for its CPU time")
+parser.add_argument("--seconds", type=int, default=10)
+arguments = parser.parse_args()
+
+AREA = (40, 40, 640, 480)  # left, top, width, height
+FPS = 10
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+WORDS = ["Vistr", "el re", "cords", " the ", "scree", "n und", "er th", "e poi", "nter ", "at 10", " fps "]
+
+
+def process_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def wait_for_window(pid):
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], capture_output=True,
+                               text=True).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    raise SystemExit("an xterm did not appear")
+
+
+class Scene:
+    def __init__(self, folder):
+        self.pipe = os.path.join(folder, "lines")
+        if os.path.exists(self.pipe):
+            os.unlink(self.pipe)
+        os.mkfifo(self.pipe)
+        common = ["-fa", "DejaVu Sans Mono", "-fs", "10", "-bg", "white", "-fg", "black",
+                  "-xrm", "XTerm*cursorBlink: false"]
+        left, top = AREA[0], AREA[1]
+        self.processes = [
+            subprocess.Popen(["xterm", "-geometry", "40x20+%d+%d" % (left + 8, top + 8)] + common +
+                             ["-e", "sh", "-c", "exec cat"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL),
+            subprocess.Popen(["xterm", "-geometry", "36x22+%d+%d" % (left + 330, top + 8)] + common +
+                             ["-e", "sh", "-c", "exec cat %s" % self.pipe], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)]
+        self.typing = wait_for_window(self.processes[0].pid)
+        wait_for_window(self.processes[1].pid)
+        self.lines = open(self.pipe, "w", buffering=1)
+        subprocess.run(["xdotool", "windowactivate", "--sync", self.typing], check=True)
+        subprocess.run(["xdotool", "mousemove", "1000", "620"], check=True)
+        time.sleep(1.0)
+
+    def play(self, seconds):
+        start = time.monotonic()
+        line = 0
+        for step in range(seconds):
+            sleep_until(start + step)
+            typing = subprocess.Popen(["xdotool", "type", "--window", self.typing, "--delay", "80",
+                                       WORDS[step % len(WORDS)] + ("\n" if step % 3 == 2 else "")])
+            for k in range(5):
+                sleep_until(start + step + k * 0.1)
+                line += 1
+                self.lines.write("%04d %s\n" % (line, "scrolling text " * (1 + line % 2)))
+            typing.wait()
+        sleep_until(start + seconds)
+
+    def close(self):
+        self.lines.close()
+        for process in self.processes:
+            process.terminate()
+            process.wait()
+        os.unlink(self.pipe)
+
+
+def sleep_until(moment):
+    if moment > time.monotonic():
+        time.sleep(moment - time.monotonic())
+
+
+def screenshot():
+    left, top, width, height = AREA
+    png = subprocess.run(["import", "-window", "root", "png:-"], check=True, capture_output=True).stdout
+    import io
+    return Image.open(io.BytesIO(png)).convert("RGB").crop((left, top, left + width, top + height))
+
+
+def gif_last_frame_and_delays(path):
+    image = Image.open(path)
+    delays = []
+    index = 0
+    while True:
+        delays.append(image.info.get("duration", 0))
+        last = image.convert("RGB")
+        index += 1
+        try:
+            image.seek(index)
+        except EOFError:
+            return last, delays
+
+
+def stream_last_frame_and_delays(path):
+    stream = read_stream(path)
+    pixels = stream.frames[-1].pixels
+    rgb = bytearray(3 * stream.width * stream.height)
+    for i in range(stream.width * stream.height):
+        value = pixels[2 * i] | (pixels[2 * i + 1] << 8)
+        rgb[3 * i:3 * i + 3] = bytes(((value & 0x1F) << 3, ((value >> 5) & 0x3F) << 2, (value >> 11) << 3))
+    return Image.frombytes("RGB", (stream.width, stream.height), bytes(rgb)), [f.delay for f in stream.frames]
+
+
+def differing_share(a, b):
+    five = lambda image: image.convert("RGB").point(lambda v: v & 0xF8)  # noqa: E731
+    delta = ImageChops.difference(five(a), five(b)).convert("L").point(lambda v: 255 if v else 0)
+    return delta.histogram()[255] / (a.width * a.height)
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="vistrel-native-compare-")
+    left, top, width, height = AREA
+    display = os.environ["DISPLAY"]
+    seconds = arguments.seconds
+    area = "%dx%d+%d+%d" % (width, height, left, top)
+    recorders = [
+        ("vistrel record GIF", "vistrel.gif", [arguments.program, "record", "--area", area, "--fps", str(FPS),
+                                               "--quiet"], True),
+        # Unchanged pixels made transparent is how byzanz writes its frames too.
+        ("vistrel GIF, transp.", "vistrel-transparent.gif", [arguments.program, "record", "--area", area, "--fps",
+                                                             str(FPS), "--transparency", "--quiet"], True),
+        ("vistrel record VRL", "vistrel.vrl", [arguments.program, "record", "--area", area, "--fps", str(FPS),
+                                               "--quiet"], True),
+        ("byzanz-record", "byzanz.gif", ["byzanz-record", "--delay=0", "-d", str(seconds), "-x", str(left), "-y",
+                                         str(top), "-w", str(width), "-h", str(height)], False),
+        # The length as an input option: as an output option ffmpeg 5.1's
+        # x11grab never stops.
+        ("ffmpeg x11grab", "ffmpeg.gif", ["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0",
+                                          "-framerate", str(FPS), "-video_size", "%dx%d" % (width, height), "-t",
+                                          str(seconds), "-i", "%s+%d,%d" % (display, left, top), "-vf",
+                                          "split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=none"],
+         False),
+    ]
+    rows = []
+    for label, name, command, interrupt in recorders:
+        path = os.path.join(folder, name)
+        scene = Scene(folder)
+        server_before = process_seconds(arguments.display_pid)
+        started = time.monotonic()
+        recorder = subprocess.Popen(command + [path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        scene.play(seconds)
+        if interrupt:
+            recorder.send_signal(2)
+        _, status, usage = os.wait4(recorder.pid, 0)
+        wall_ms = (time.monotonic() - started) * 1000
+        server_seconds = process_seconds(arguments.display_pid) - server_before
+        final = screenshot()
+        scene.close()
+        if name.endswith(".vrl"):
+            last, delays = stream_last_frame_and_delays(path)
+        else:
+            last, delays = gif_last_frame_and_delays(path)
+        rows.append((label, usage.ru_utime + usage.ru_stime, server_seconds, os.path.getsize(path), len(delays),
+                     differing_share(last, final), sum(delays) - wall_ms))
+    print("%d s of typing and scrolling in two xterms, %d x %d at (%d, %d), %d fps asked of each" %
+          (seconds, width, height, left, top, FPS))
+    print("%-20s %12s %12s %10s %7s %16s %18s" % ("recorder", "CPU s", "X server s", "bytes", "frames",
+                                                  "last frame diff", "delays - wall ms"))
+    for label, cpu, server, size, frames, share, delay_error in rows:
+        print("%-20s %12.2f %12.2f %10d %7d %15.2f%% %18.0f" % (label, cpu, server, size, frames, 100 * share,
+                                                                 delay_error))
+    subprocess.run(["rm", "-rf", folder])
+
+
+main()

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Records the same live X scene with the native vistrel record (GIF and
+# .vrl), byzanz-record and ffmpeg's x11grab on a private Xvfb display with
+# openbox, and prints CPU time (recorder and X server), size, frames and the
+# last frame's fidelity side by side (see compare_native.py).
+#
+# usage: bench/recorder/compare_native.sh [NATIVE_BUILD_DIR]
+#   NATIVE_BUILD_DIR defaults to $VISTREL_BUILD_ROOT/native, or build/native.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(realpath -m "${1:-${VISTREL_BUILD_ROOT:-$root/build}/native}")
+[ -x "$build/vistrel" ] || { echo "compare_native: build $build/vistrel first (scripts/build native)" >&2; exit 1; }
+for tool in Xvfb openbox xterm xdotool import byzanz-record ffmpeg; do
+  command -v "$tool" >/dev/null || { echo "compare_native: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
+done
+source "$root/scripts/lib.sh"
+start_display 1024x640x24
+openbox >/dev/null 2>&1 &
+openbox_pid=$!
+trap 'kill $openbox_pid 2>/dev/null || true; kill $display_pid 2>/dev/null || true' EXIT
+sleep 1
+/usr/bin/python3 "$root/bench/recorder/compare_native.py" "$build/vistrel" --display-pid "$display_pid"
