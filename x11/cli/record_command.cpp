@@ -20,6 +20,7 @@
 #include "x11/cli/record_arguments.h"
 #include "x11/cli/tick_clock.h"
 #include "x11/platform/frame_grabber.h"
+#include "x11/platform/no_display.h"
 #include "x11/platform/screen_grab.h"
 #include "x11/platform/screen_rect.h"
 
@@ -65,21 +66,6 @@ class DisplayConnection {
   Display* const display;
 };
 
-std::string noDisplayMessage() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  std::string message = "cannot open the X display";
-  if (x11 != nullptr && *x11 != '\0') {
-    message += std::string(" \"") + x11 + "\"";
-  } else if (wayland != nullptr && *wayland != '\0') {
-    message += " (only WAYLAND_DISPLAY is set)";
-  } else {
-    message += " (DISPLAY is not set)";
-  }
-  return message +
-         ". Vistrel records X11 screens: run it in an X11 session, or under XWayland, which shows only X clients.";
-}
-
 std::string areaText(const ScreenRect& area) {
   return std::to_string(area.width) + "x" + std::to_string(area.height) + "+" + std::to_string(area.left) + "+" +
          std::to_string(area.top);
@@ -97,25 +83,6 @@ long long fileBytes(const std::string& path) {
 
 // Why path cannot be written, as the system says it, by trying to open it the
 // way the outputs do; empty when it can (then the output had another reason).
-std::string whyNotWritable(const std::string& path) {
-  const bool existed = fileExists(path);
-  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (descriptor < 0) return std::strerror(errno);
-  close(descriptor);
-  if (!existed) unlink(path.c_str());
-  return std::string();
-}
-
-std::string bytesText(long long bytes) {
-  char text[32];
-  if (bytes < 1024 * 1024) {
-    std::snprintf(text, sizeof text, "%.1f kB", static_cast<double>(bytes) / 1024.0);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
-  }
-  return text;
-}
-
 std::string recordedText(std::uint32_t ms) {
   char text[32];
   std::snprintf(text, sizeof text, "%u:%02u.%u", ms / 60000, ms / 1000 % 60, ms / 100 % 10);
@@ -131,7 +98,7 @@ std::string progressText(const RecordingRun& run, std::uint32_t now, long long f
   char fps[32];
   std::snprintf(fps, sizeof fps, "%.1f fps", run.fpsAverageValid ? run.fpsAverage : 0.0);
   return "recorded " + recordedText(run.recordedMs) + "  " + std::to_string(frames) + " frames  " +
-         bytesText(fileBytes(path)) + " written  " + fps;
+         byteSizeText(fileBytes(path)) + " written  " + fps;
 }
 
 void installStopHandlers() {
@@ -192,16 +159,12 @@ int runRecordCommand(const std::vector<std::string>& argumentList) {
   const RunClock clock;
   const RunProblem startProblem = run.start(arguments.area.width, arguments.area.height, clock.now());
   if (startProblem.any) {
-    std::string message = startProblem.message;
-    const std::string why = whyNotWritable(arguments.output);
-    if (!why.empty()) message += " (" + why + ")";
-    complain(message);
+    complain(startProblem.message);
     if (!existedBefore) unlink(arguments.output.c_str());
     return 1;
   }
   runToFinish = &run;
   XSetIOErrorHandler(connectionLost);
-  const bool titleFrame = (run.options.prefs & RecordPrefs::TitleFrame) != 0 && run.options.titlems != 0;
 
   const bool showProgress = !arguments.quiet && isatty(STDERR_FILENO) == 1;
   std::size_t shownLength = 0;
@@ -244,20 +207,13 @@ int runRecordCommand(const std::vector<std::string>& argumentList) {
   XSetIOErrorHandler(nullptr);
   if (showProgress) std::fputc('\n', stderr);
 
-  if (frames == 0 && !titleFrame && !endProblem.any) {
-    if (!existedBefore) unlink(arguments.output.c_str());
-    complain(
-        "stopped before the first frame; nothing was recorded" +
-        std::string(existedBefore ? ", and \"" + arguments.output + "\" holds no frames." : ", so no file was left."));
-    return 1;
-  }
   if (endProblem.any || !failure.empty()) {
     complain(failure.empty() ? endProblem.message : failure + " " + endProblem.message);
     return 1;
   }
   if (!arguments.quiet) {
     std::fprintf(stderr, "vistrel record: %s: %s recorded, %lld frames, %s.\n", arguments.output.c_str(),
-                 recordedText(recordedMs).c_str(), frames, bytesText(fileBytes(arguments.output)).c_str());
+                 recordedText(recordedMs).c_str(), frames, byteSizeText(fileBytes(arguments.output)).c_str());
   }
   return 0;
 }

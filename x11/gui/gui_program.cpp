@@ -18,6 +18,7 @@
 #include "recording/ini_settings_file.h"
 #include "x11/gui/main_window.h"
 #include "x11/gui/settings_location.h"
+#include "x11/platform/no_display.h"
 
 // After the core's headers: Xlib's macros would break their enumerations.
 #include <gdk/gdkx.h>
@@ -40,22 +41,7 @@ const char* homeFolder() {
   return entry != nullptr ? entry->pw_dir : nullptr;
 }
 
-void reportNoDisplay() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  std::string where;
-  if (x11 != nullptr && *x11 != '\0') {
-    where = std::string(" \"") + x11 + "\"";
-  } else if (wayland != nullptr && *wayland != '\0') {
-    where = " (only WAYLAND_DISPLAY is set)";
-  } else {
-    where = " (DISPLAY is not set)";
-  }
-  std::fprintf(stderr,
-               "vistrel: cannot open the X display%s. Vistrel records X11 screens: run it in an X11 session, or "
-               "under XWayland, which shows only X clients.\n",
-               where.c_str());
-}
+void reportNoDisplay() { std::fprintf(stderr, "vistrel: %s\n", noDisplayMessage().c_str()); }
 
 gboolean onSignal(gpointer self) {
   static_cast<MainWindow*>(self)->close();

@@ -83,8 +83,14 @@ class RecordingTest(SessionCase):
         wall = (recording.ended - recording.started) * 1000
         self.assertLessEqual(sum(delays), wall)
         self.assertGreater(sum(delays), wall - 1000)
-        # No frame comes sooner than the frame rate allows.
-        self.assertTrue(all(d >= 1000 // FPS for d in delays), delays)
+        # Frames are due one interval apart and never taken before they are
+        # due; one taken late lets the next come sooner. So any k frames
+        # after a frame span at least k - 1 intervals.
+        interval = 1000 // FPS
+        taken = [sum(delays[:i + 1]) for i in range(len(delays))]
+        for i in range(len(taken)):
+            for j in range(i + 1, len(taken)):
+                self.assertGreaterEqual(taken[j] - taken[i], (j - i - 1) * interval, delays)
 
     def test_duration_stops_after_the_recorded_time(self):
         scene = self.scene(AREA)

@@ -73,7 +73,7 @@ class StoppingTest(SessionCase):
         # What the terminal showed: one line rewritten in place.
         text = shown.decode(errors="replace")
         self.assertIn("\r", text)
-        self.assertRegex(text, r"recorded \d+:\d\d\.\d  \d+ frames  [\d.]+ [kM]B written  [\d.]+ fps")
+        self.assertRegex(text, r"recorded \d+:\d\d\.\d  \d+ frames  ([\d.]+ [KMG]B|\d+ bytes) written  [\d.]+ fps")
         gif = read_gif(path)
         self.assertTrue(gif.complete)
         self.assertIsNone(differing_box(gif.frames[-1].canvas, screenshot(AREA)))
@@ -145,7 +145,7 @@ class StoppingTest(SessionCase):
                 self.assertLess(time.monotonic() - started, 50)
                 self.assertRegex(err, r"^vistrel record: Vistrel stopped recording into \"%s\" because .*full"
                                  % re.escape(path))
-                self.assertRegex(err, r"\"%s\" (is incomplete|can be read up to its last complete group)"
+                self.assertRegex(err, r"\"%s\" (is incomplete|holds \d+ bytes on disk)"
                                  % re.escape(path))
 
     def test_losing_the_x_server_still_finishes_the_file(self):
@@ -179,7 +179,7 @@ class StoppingTest(SessionCase):
         recording.signal(signal.SIGINT)
         status, out, err = recording.wait()
         self.assertEqual(status, 1)
-        self.assertIn("nothing was recorded", err)
+        self.assertIn("Nothing was recorded into", err)
         self.assertFalse(os.path.exists(path))
 
 
