@@ -47,13 +47,6 @@ void leaveRecordingWindow(MainWindow& window) {
   window.restoreFrameRect();
 }
 
-// Joins two reports into one message; either may be absent.
-std::string joinProblems(const RunProblem& first, const RunProblem& second) {
-  if (!first.any) return second.message;
-  if (!second.any || second.message == first.message) return first.message;
-  return first.message + "\n\n" + second.message;
-}
-
 // Stops the recording and reports, in one message, earlier (why it had to
 // stop, when it had to) and what ending the run found.
 void stopAndReport(MainWindow& window, const RunProblem& earlier) {

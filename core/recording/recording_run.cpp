@@ -61,6 +61,12 @@ std::unique_ptr<PixelBitmap> makeFrameBitmap(const FrameBitmapFactory& factory, 
 
 }  // namespace
 
+std::string joinProblems(const RunProblem& first, const RunProblem& second) {
+  if (!first.any) return second.message;
+  if (!second.any || second.message == first.message) return first.message;
+  return first.message + "\n\n" + second.message;
+}
+
 RecordingRun::RecordingRun(FrameBitmapFactory factory) : createFrameBitmap(std::move(factory)) {}
 
 RecordingRun::~RecordingRun() { end(); }

@@ -48,6 +48,10 @@ struct RunProblem {
   std::string message;
 };
 
+// The messages of two reports as one, the first first; either may be
+// absent, and the same message is said once.
+std::string joinProblems(const RunProblem& first, const RunProblem& second);
+
 // What a tick asks of the window that owns the run, in this order.
 struct TickOutcome {
   bool titleChanged = false;  // the countdown moved: refresh the title

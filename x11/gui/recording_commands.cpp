@@ -34,13 +34,6 @@ void leaveRecordingWindow(MainWindow& window) {
   window.beginFrameRestore();
 }
 
-// Joins two reports into one message; either may be absent.
-std::string joinProblems(const RunProblem& first, const RunProblem& second) {
-  if (!first.any) return second.message;
-  if (!second.any || second.message == first.message) return first.message;
-  return first.message + "\n\n" + second.message;
-}
-
 void releaseHotKey(MainWindow& window) {
   window.hotKey.release();
   window.hotKeyTaken = false;

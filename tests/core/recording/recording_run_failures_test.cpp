@@ -328,5 +328,18 @@ TEST_F(SnapshotWithoutMemory, IsRefusedAndTheRecordingGoesOn) {
   EXPECT_EQ(endAndReadDelays(), (std::vector<int>{125, 125}));
 }
 
+// A stop that failed and an end that says where the file stands come as one
+// message; the same sentence twice, or a missing one, must not show.
+TEST(JoinProblems, SaysEachMessageOnceInOrder) {
+  const RunProblem none;
+  const RunProblem a{true, "A."};
+  const RunProblem b{true, "B."};
+  EXPECT_EQ(joinProblems(a, b), "A.\n\nB.");
+  EXPECT_EQ(joinProblems(a, a), "A.");
+  EXPECT_EQ(joinProblems(none, b), "B.");
+  EXPECT_EQ(joinProblems(a, none), "A.");
+  EXPECT_EQ(joinProblems(none, none), "");
+}
+
 }  // namespace
 }  // namespace vistrel
