@@ -19,6 +19,9 @@ import urllib.parse
 
 from PIL import Image, ImageChops
 
+import x_display
+from x_display import xdotool
+
 PROGRAM = os.environ.get("VISTREL_E2E_PROGRAM", "")
 DRIVER = os.environ.get("VISTREL_E2E_DRIVER", "")
 SCENE = os.environ.get("VISTREL_E2E_SCENE", "")
@@ -56,14 +59,7 @@ TIMEOUT = 30.0
 
 def wait_until(condition, what, timeout=TIMEOUT, interval=0.05):
     """Polls condition until it answers something true and returns that."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
-        time.sleep(interval)
+    return x_display.wait_until(condition, what, timeout, interval)
 
 
 def wine_path(path):
@@ -281,11 +277,6 @@ def convert(*arguments):
     command = ["wine", CONVERT] + [str(a) for a in arguments]
     return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True, errors="replace",
                           timeout=TIMEOUT * 4)
-
-
-def xdotool(*arguments):
-    return subprocess.run(["xdotool"] + [str(a) for a in arguments], check=True, capture_output=True,
-                          text=True).stdout
 
 
 def x_window(title):

@@ -8,17 +8,9 @@ import time
 import unittest
 
 from x11_e2e_support import (SessionCase, area_argument, differing_box_16, park_pointer, record, screenshot,
-                             start_session, stop_session, stream_frames, wait_until, xdotool)
+                             stream_frames, wait_until, xdotool)
 
 SCENE_AREA = (200, 150, 240, 180)
-
-
-def setUpModule():
-    start_session()
-
-
-def tearDownModule():
-    stop_session()
 
 
 def last_frame(path):

@@ -5,23 +5,14 @@ area, and the delays put each picture where the clock saw it."""
 import time
 import unittest
 
-from x11_e2e_support import (LOAD_SLACK_MS, SessionCase, area_argument, differing_box, differing_box_16,
-                             file_size, gif_frames, screenshot, start_session, stop_session, stream_frames,
-                             test_picture, wait_until)
+from x11_e2e_support import (LOAD_SLACK_MS, SessionCase, area_argument, differing_box, differing_box_16, file_size,
+                             gif_frames, screenshot, stream_frames, test_picture, wait_until)
 
 AREA = (100, 80, 320, 240)
 PICTURES = 6
 PICTURE_MS = 400
 FPS = 10
 INTERVAL_MS = 120  # 1000 / 10 on a 30 ms tick: every fourth tick
-
-
-def setUpModule():
-    start_session()
-
-
-def tearDownModule():
-    stop_session()
 
 
 def first_showing(frames, pictures, compare):

@@ -7,15 +7,7 @@ import os
 import subprocess
 import unittest
 
-from x11_e2e_support import PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, SessionCase, record, start_session, stop_session
-
-
-def setUpModule():
-    start_session()
-
-
-def tearDownModule():
-    stop_session()
+from x11_e2e_support import PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, SessionCase, record
 
 
 class RefusalTest(SessionCase):

@@ -16,19 +16,10 @@ import unittest
 
 from gif_decoding import read_gif
 from stream_decoding import read_stream
-from x11_e2e_support import (SessionCase, area_argument, differing_box, file_size, gif_frames, screenshot,
-                             start_session, stop_session, wait_until)
+from x11_e2e_support import SessionCase, area_argument, differing_box, file_size, gif_frames, screenshot, wait_until
 
 AREA = (60, 60, 256, 192)
 GIF_HEADER_BYTES = 800  # header, screen descriptor, repeat block and a little
-
-
-def setUpModule():
-    start_session()
-
-
-def tearDownModule():
-    stop_session()
 
 
 def make_controlling_terminal():

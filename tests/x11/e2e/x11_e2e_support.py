@@ -6,112 +6,26 @@ as a user or a script would; screenshots and the comparisons to five bits
 
 The programs' paths come from the VISTREL_X11_* variables that ctest sets."""
 
-import io
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
-import unittest
 
-from PIL import Image, ImageChops, ImageDraw
+from PIL import Image, ImageDraw
 
 from gif_decoding import read_gif
+from picture_comparison import differing_box, differing_box_16
 from stream_decoding import read_stream
+from x_display import (SCREEN_HEIGHT, SCREEN_WIDTH, TIMEOUT, PrivateDisplayCase, park_pointer, screenshot,
+                       wait_until, xdotool)
 
 PROGRAM = os.environ.get("VISTREL_X11_PROGRAM", "")
 SCENE = os.environ.get("VISTREL_X11_SCENE", "")
 
-SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
 # What a loaded machine may add to the moment a tick fires, beyond the frame
 # interval a measured time may be off by anyway.
 LOAD_SLACK_MS = 250
-TIMEOUT = 30.0
-
-
-def wait_until(condition, what, timeout=TIMEOUT, interval=0.02):
-    """Polls condition until it answers something true and returns that."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(interval)
-
-
-class XSession:
-    """Xvfb on a display number it picks itself (-displayfd), openbox on it,
-    and DISPLAY pointing there for everything this process starts."""
-
-    def __init__(self, window_manager=True):
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT),
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                byte = pipe.read(1)
-                if not byte:
-                    break
-                number += byte
-        if not number.strip():
-            self.server.kill()
-            raise unittest.SkipTest("Xvfb did not start")
-        self.display = ":" + number.decode().strip()
-        self.saved_display = os.environ.get("DISPLAY")
-        os.environ["DISPLAY"] = self.display
-        self.window_manager = None
-        if window_manager and shutil.which("openbox"):
-            self.window_manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            # openbox announces itself on the root window once it manages the screen.
-            wait_until(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                                             capture_output=True, text=True).stdout, "openbox")
-
-    def close(self):
-        for process in (self.window_manager, self.server):
-            if process is not None and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        if self.saved_display is None:
-            os.environ.pop("DISPLAY", None)
-        else:
-            os.environ["DISPLAY"] = self.saved_display
-
-
-def xdotool(*arguments):
-    return subprocess.run(["xdotool"] + [str(a) for a in arguments], check=True, capture_output=True,
-                          text=True).stdout
-
-
-def park_pointer():
-    """Puts the pointer in the screen's bottom-right corner, away from every capture area."""
-    xdotool("mousemove", SCREEN_WIDTH - 2, SCREEN_HEIGHT - 2)
-
-
-def screenshot(rect):
-    """The screen's pixels in rect (left, top, width, height), read by ImageMagick: no cursor."""
-    left, top, width, height = rect
-    png = subprocess.run(["import", "-window", "root", "png:-"], check=True, capture_output=True).stdout
-    return Image.open(io.BytesIO(png)).convert("RGB").crop((left, top, left + width, top + height))
-
-
-def reduce_to_five_bits(image):
-    return image.convert("RGB").point(lambda v: v & 0xF8)
-
-
-def differing_box(a, b):
-    """The bounding box of the pixels where a and b differ to five bits per channel, or None."""
-    return ImageChops.difference(reduce_to_five_bits(a), reduce_to_five_bits(b)).getbbox()
 
 
 def to_16_bits(image):
@@ -136,16 +50,6 @@ def stream_frame_image(pixels, width, height):
         rgb[3 * i + 1] = ((value >> 5) & 0x3F) << 2
         rgb[3 * i + 2] = (value >> 11) << 3
     return Image.frombytes("RGB", (width, height), bytes(rgb))
-
-
-def reduce_to_16_bits(image):
-    """The picture with each channel cut to what the stream keeps (5, 6, 5 bits)."""
-    r, g, b = image.convert("RGB").split()
-    return Image.merge("RGB", (r.point(lambda v: v & 0xF8), g.point(lambda v: v & 0xFC), b.point(lambda v: v & 0xF8)))
-
-
-def differing_box_16(a, b):
-    return ImageChops.difference(reduce_to_16_bits(a), reduce_to_16_bits(b)).getbbox()
 
 
 def gif_frames(path):
@@ -272,11 +176,8 @@ def file_size(path):
         return 0
 
 
-class SessionCase(unittest.TestCase):
-    """A module's X session is made once (setUpModule calls start_session);
-    every case gets a scratch folder and stops whatever it started."""
-
-    session = None
+class SessionCase(PrivateDisplayCase):
+    """Every case gets a scratch folder and stops whatever it started."""
 
     def setUp(self):
         if not PROGRAM or not SCENE:
@@ -298,17 +199,3 @@ class SessionCase(unittest.TestCase):
         self.addCleanup(recording.kill)
         return recording
 
-
-_session = None
-
-
-def start_session():
-    global _session
-    _session = XSession()
-
-
-def stop_session():
-    global _session
-    if _session is not None:
-        _session.close()
-        _session = None

@@ -7,7 +7,6 @@ window for the hole to show, screenshots and the comparisons to five bits
 
 The program's path comes from VISTREL_X11_PROGRAM, which ctest sets."""
 
-import io
 import os
 import re
 import shutil
@@ -15,13 +14,15 @@ import signal
 import subprocess
 import tempfile
 import time
-import unittest
 
 from PIL import Image, ImageChops, ImageDraw
 
+from picture_comparison import differing_box, differing_box_16
+from x_display import (SCREEN_HEIGHT, SCREEN_WIDTH, TIMEOUT, PrivateDisplayCase, park_pointer, screenshot,
+                       wait_until, xdotool)
+
 PROGRAM = os.environ.get("VISTREL_X11_PROGRAM", "")
 
-SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
 STOPPED_TITLE = "Vistrel v1.25 [stopped]"
 CHOOSER_TITLE = "Choose file for recording"
 INSERT_TITLE = "Insert text frame"
@@ -35,65 +36,10 @@ TITLE_FRAME, BIG_FONT, MOUSE_PRESS, ELAPSED_TIME, PAUSE_HOTKEY, GIF_TRANSPARENCY
 FRAME_INTERVAL_MS = 120
 # What a loaded machine may add to the moment a tick fires.
 LOAD_SLACK_MS = 250
-TIMEOUT = 30.0
-
-
-def wait_until(condition, what, timeout=TIMEOUT, interval=0.02):
-    """Polls condition until it answers something true and returns that."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
-        time.sleep(interval)
 
 
 def run(*command):
     return subprocess.run([str(c) for c in command], capture_output=True, text=True)
-
-
-class XSession:
-    """Xvfb on a display number it picks itself (-displayfd), openbox on it,
-    and DISPLAY pointing there for everything this process starts."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT),
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end, "rb") as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            self.server.kill()
-            raise unittest.SkipTest("Xvfb did not start")
-        self.saved_display = os.environ.get("DISPLAY")
-        os.environ["DISPLAY"] = ":" + number.decode()
-        self.window_manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # openbox announces itself on the root window once it manages the screen.
-        wait_until(lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout, "openbox")
-
-    def close(self):
-        for process in (self.window_manager, self.server):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        if self.saved_display is None:
-            os.environ.pop("DISPLAY", None)
-        else:
-            os.environ["DISPLAY"] = self.saved_display
-
-
-def xdotool(*arguments):
-    return subprocess.run(["xdotool"] + [str(a) for a in arguments], check=True, capture_output=True,
-                          text=True).stdout
 
 
 def find_windows(title):
@@ -109,11 +55,6 @@ def window_title(window):
 
 def active_window():
     return run("xdotool", "getactivewindow").stdout.strip()
-
-
-def park_pointer():
-    """Puts the pointer in the screen's bottom-right corner, away from every capture area."""
-    xdotool("mousemove", SCREEN_WIDTH - 2, SCREEN_HEIGHT - 2)
 
 
 def show_on_root(image, folder):
@@ -132,13 +73,6 @@ def show_on_root(image, folder):
     wait_until(shown, "the picture on the root window")
 
 
-def screenshot(rect):
-    """The screen's pixels in rect (left, top, width, height): no cursor."""
-    left, top, width, height = rect
-    png = subprocess.run(["import", "-window", "root", "png:-"], check=True, capture_output=True).stdout
-    return Image.open(io.BytesIO(png)).convert("RGB").crop((left, top, left + width, top + height))
-
-
 def scene_picture(number):
     """A screen-sized picture: a background and a grid of cells whose
     colours shift with number, with thin diagonals; few colours, so that a
@@ -154,25 +88,6 @@ def scene_picture(number):
     for k in range(0, SCREEN_WIDTH, 24):
         draw.line((k, 0, k + 300, SCREEN_HEIGHT - 1), fill=palette[(number + k // 24) % len(palette)])
     return image
-
-
-def reduce_to_five_bits(image):
-    return image.convert("RGB").point(lambda v: v & 0xF8)
-
-
-def differing_box(a, b):
-    """The bounding box of the pixels where a and b differ to five bits per channel, or None."""
-    return ImageChops.difference(reduce_to_five_bits(a), reduce_to_five_bits(b)).getbbox()
-
-
-def reduce_to_16_bits(image):
-    """The picture with each channel cut to what the stream keeps (5, 6, 5 bits)."""
-    r, g, b = image.convert("RGB").split()
-    return Image.merge("RGB", (r.point(lambda v: v & 0xF8), g.point(lambda v: v & 0xFC), b.point(lambda v: v & 0xF8)))
-
-
-def differing_box_16(a, b):
-    return ImageChops.difference(reduce_to_16_bits(a), reduce_to_16_bits(b)).getbbox()
 
 
 def stream_frame_image(pixels, width, height):
@@ -295,9 +210,11 @@ class Recorder:
                 self.process.wait()
 
 
-class WindowCase(unittest.TestCase):
+class WindowCase(PrivateDisplayCase):
     """One case: a scratch folder and whatever the case starts, all ended
     again afterwards."""
+
+    needs_window_manager = True
 
     def setUp(self):
         if not os.path.isfile(PROGRAM):

@@ -8,23 +8,10 @@ import threading
 import unittest
 
 from gif_decoding import read_gif
-from gui_support import (MESSAGE_TITLE, SCREEN_HEIGHT, SCREEN_WIDTH, STOPPED_TITLE, WindowCase, XSession,
-                         active_window, find_windows, scene_picture, show_on_root, wait_until, window_settings,
-                         xdotool)
+from gui_support import (MESSAGE_TITLE, SCREEN_HEIGHT, SCREEN_WIDTH, STOPPED_TITLE, WindowCase, active_window,
+                         find_windows, scene_picture, show_on_root, wait_until, window_settings, xdotool)
 from PIL import Image
 from stream_decoding import read_stream
-
-session = None
-
-
-def setUpModule():
-    global session
-    session = XSession()
-
-
-def tearDownModule():
-    session.close()
-
 
 class FailureTest(WindowCase):
 

@@ -6,20 +6,8 @@ import unittest
 
 from gif_decoding import read_gif
 from gui_support import (AUTO_STOP, FRAME_INTERVAL_MS, INSERT_TITLE, LOAD_SLACK_MS, PAUSE_HOTKEY, STOPPED_TITLE,
-                         WindowCase, XSession, active_window, find_windows, scene_picture, show_on_root, wait_until,
+                         WindowCase, active_window, find_windows, scene_picture, show_on_root, wait_until,
                          window_settings, xdotool)
-
-session = None
-
-
-def setUpModule():
-    global session
-    session = XSession()
-
-
-def tearDownModule():
-    session.close()
-
 
 class PauseTest(WindowCase):
 

@@ -6,22 +6,10 @@ import time
 import unittest
 
 from gif_decoding import read_gif
-from gui_support import (FRAME_INTERVAL_MS, LOAD_SLACK_MS, MOUSE_PRESS, WindowCase, XSession, differing_box,
-                         differing_box_16, scene_picture, screenshot, show_on_root, stream_frame_image, wait_until,
-                         window_settings, xdotool)
+from gui_support import (FRAME_INTERVAL_MS, LOAD_SLACK_MS, MOUSE_PRESS, WindowCase, differing_box, differing_box_16,
+                         scene_picture, screenshot, show_on_root, stream_frame_image, wait_until, window_settings,
+                         xdotool)
 from stream_decoding import read_stream
-
-session = None
-
-
-def setUpModule():
-    global session
-    session = XSession()
-
-
-def tearDownModule():
-    session.close()
-
 
 def crop(image, rect):
     left, top, width, height = rect

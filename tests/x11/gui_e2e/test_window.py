@@ -8,22 +8,10 @@ import subprocess
 import time
 import unittest
 
-from gui_support import (PROGRAM, WindowCase, XSession, active_window, differing_box, differing_box_16,
-                         park_pointer, read_settings, run, scene_picture, screenshot, show_on_root, stream_frame_image,
-                         wait_until, window_settings, xdotool)
+from gui_support import (PROGRAM, WindowCase, active_window, differing_box, differing_box_16, park_pointer,
+                         read_settings, run, scene_picture, screenshot, show_on_root, stream_frame_image, wait_until,
+                         window_settings, xdotool)
 from stream_decoding import read_stream
-
-session = None
-
-
-def setUpModule():
-    global session
-    session = XSession()
-
-
-def tearDownModule():
-    session.close()
-
 
 def window_state(window, atom):
     return run("xprop", "-id", window, atom).stdout
