@@ -46,6 +46,36 @@ function(vistrel_test name)
   endif()
 endfunction()
 
+# vistrel_e2e_modules(prefix [LABELS ...] [RESOURCE_LOCK name] [RUN_SERIAL]
+# [ENVIRONMENT ...]): one ctest case, prefix_GROUP, for each test_GROUP.py
+# module in the calling folder, run from there by Debian's own python3 (it
+# carries Pillow, so it is preferred to any other) with tests/support on the
+# module path. A module may take ten minutes: most of it waits for recorded
+# seconds, and a loaded machine is slow to start programs.
+function(vistrel_e2e_modules prefix)
+  if(NOT VISTREL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(arg "RUN_SERIAL" "RESOURCE_LOCK" "LABELS;ENVIRONMENT" ${ARGN})
+  find_program(VISTREL_E2E_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  find_program(VISTREL_E2E_PYTHON3 python3)
+  file(GLOB modules RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.py)
+  foreach(module IN LISTS modules)
+    string(REGEX REPLACE "^test_(.*)\\.py$" "\\1" group ${module})
+    set(name ${prefix}_${group})
+    add_test(NAME ${name} COMMAND ${VISTREL_E2E_PYTHON3} -m unittest -v test_${group}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set(environment "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support" ${arg_ENVIRONMENT})
+    set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}" TIMEOUT 600 ENVIRONMENT "${environment}")
+    if(arg_RUN_SERIAL)
+      set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    endif()
+    if(arg_RESOURCE_LOCK)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+    endif()
+  endforeach()
+endfunction()
+
 # vistrel_benchmark(name SOURCES ... [LIBS ...]): a Google Benchmark program
 # (native build only); not run by ctest.
 function(vistrel_benchmark name)
