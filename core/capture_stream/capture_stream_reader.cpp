@@ -215,7 +215,7 @@ std::string CaptureStreamReader::where() const {
   return "group " + std::to_string(current.index) + " at offset " + std::to_string(offset);
 }
 
-bool CaptureStreamReader::nextGroup() {
+bool CaptureStreamReader::startGroup() {
   if (stopReason != ReadStop::None) return false;
   current = GroupInfo{};
   framesGiven = 0;
@@ -226,8 +226,17 @@ bool CaptureStreamReader::nextGroup() {
   if (offset >= size) return fail(ReadStop::End, "end of stream after " + std::to_string(groupsRead) + " groups");
   current.index = groupsRead;
   current.fileOffset = offset;
-  if (!readHeader(size - offset)) return false;
+  return readHeader(size - offset);
+}
 
+void CaptureStreamReader::endGroup(std::uint64_t headerBytes) {
+  if (groupsRead == 0) first = current;
+  ++groupsRead;
+  offset += headerBytes + current.compressedSize;
+}
+
+bool CaptureStreamReader::nextGroup() {
+  if (!startGroup()) return false;
   const std::uint64_t headerBytes = GroupHeaderFixedBytes + 4ull * static_cast<std::uint64_t>(current.frameCount);
   auto payload = allocate<unsigned char>(current.compressedSize);
   if (!payload) return fail(ReadStop::OutOfMemory, "memory ran out reading " + where());
@@ -241,28 +250,15 @@ bool CaptureStreamReader::nextGroup() {
     // Every group has the first group's frame size, so one buffer serves all.
     if (!holdFrameRows(current.height)) return fail(ReadStop::OutOfMemory, "memory ran out reading " + where());
   }
-  if (groupsRead == 0) first = current;
-  ++groupsRead;
-  offset += headerBytes + current.compressedSize;
+  endGroup(headerBytes);
   return true;
 }
 
 bool CaptureStreamReader::skipGroup() {
-  if (stopReason != ReadStop::None) return false;
-  current = GroupInfo{};
-  data.reset();
-  dataCapacity = 0;
-  trackPositions.reset();
-  const std::uint64_t size = source->size();
-  if (offset >= size) return fail(ReadStop::End, "end of stream after " + std::to_string(groupsRead) + " groups");
-  current.index = groupsRead;
-  current.fileOffset = offset;
-  if (!readHeader(size - offset)) return false;
+  if (!startGroup()) return false;
   // None of its frames is given.
   framesGiven = current.frameCount;
-  if (groupsRead == 0) first = current;
-  ++groupsRead;
-  offset += GroupHeaderFixedBytes + 4ull * static_cast<std::uint64_t>(current.frameCount) + current.compressedSize;
+  endGroup(GroupHeaderFixedBytes + 4ull * static_cast<std::uint64_t>(current.frameCount));
   return true;
 }
 

@@ -115,6 +115,10 @@ class CaptureStreamReader {
 
   bool fail(ReadStop reason, const std::string& why);
   std::string where() const;
+  // What reading and skipping a group share: its header read at offset, and
+  // moving past it.
+  bool startGroup();
+  void endGroup(std::uint64_t headerBytes);
   bool readHeader(std::uint64_t remaining);
   bool inflatePayload(const unsigned char* payload);
   bool holdMoreData(std::uint64_t produced);
