@@ -1,8 +1,6 @@
 // vistrel-convert's capture stream modes end to end: a stream written by the
 // encoder, whole and cut short, converted to a GIF that giflib decodes, re-
 // encoded, and summarised, with the exit status each case must give.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include "capture_stream/capture_stream_writer.h"
 #include "raster/memory_bitmap.h"
 #include "tests/core/gif/gif_reading.h"
+#include "tests/support/tool_run.h"
 
 namespace vistrel {
 namespace {
@@ -26,22 +25,9 @@ constexpr int Height = 40;
 constexpr int Frames = 45;
 constexpr int DelayMs = 40;
 
-struct ToolRun {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
+using testing::ToolRun;
 
-ToolRun runTool(const std::string& arguments) {
-  const std::string command = std::string("\"") + VISTREL_CONVERT_TOOL + "\" " + arguments + " 2>&1";
-  ToolRun run;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+ToolRun runTool(const std::string& arguments) { return testing::runTool(VISTREL_CONVERT_TOOL, arguments); }
 
 // The messages the tool printed: each begins with its name and a colon (the
 // usage text that may follow one does not).

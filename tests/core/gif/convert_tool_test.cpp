@@ -12,12 +12,11 @@
 #include <windows.h>
 
 #include "tests/windows/support/scratch_directory.h"
-#else
-#include <sys/wait.h>
 #endif
 
 #include "tests/core/gif/gif_reading.h"
 #include "tests/core/gif/gif_test_frames.h"
+#include "tests/support/tool_run.h"
 
 namespace vistrel {
 namespace {
@@ -26,46 +25,8 @@ using testing::DecodedGif;
 using testing::makeFrame;
 
 #if defined(_WIN32)
-// Starts the tool straight from a UTF-16 command line, the way Windows
-// programs start one another, with no cmd.exe in between to search for it;
-// its standard input is `inputPath` when one is given, and its output goes
-// to NUL. Answers its exit status.
 int runToolWide(const std::wstring& arguments, const std::wstring& inputPath = L"") {
-  std::wstring commandLine = L"\"";
-  for (const char c : std::string(VISTREL_CONVERT_TOOL)) commandLine += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-  commandLine += L"\" " + arguments;
-  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-  const HANDLE discard = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     &inheritable, OPEN_EXISTING, 0, nullptr);
-  const HANDLE input = inputPath.empty() ? discard
-                                         : CreateFileW(inputPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable,
-                                                       OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = discard;
-  startup.hStdError = discard;
-  PROCESS_INFORMATION process = {};
-  DWORD status = static_cast<DWORD>(-1);
-  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  } else {
-    ADD_FAILURE() << "the tool did not start: error " << GetLastError();
-  }
-  if (input != discard && input != INVALID_HANDLE_VALUE) CloseHandle(input);
-  if (discard != INVALID_HANDLE_VALUE) CloseHandle(discard);
-  return static_cast<int>(status);
-}
-
-std::wstring widened(const std::string& utf8) {
-  std::wstring wide(utf8.size(), L'\0');
-  wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                                  static_cast<int>(wide.size())));
-  return wide;
+  return testing::runToolWide(VISTREL_CONVERT_TOOL, arguments, inputPath).status;
 }
 #endif
 
@@ -73,14 +34,7 @@ std::wstring widened(const std::string& utf8) {
 // its standard input read from `inputPath` when one is given, and answers
 // its exit status.
 int runTool(const std::string& arguments, const std::string& inputPath = "") {
-#if defined(_WIN32)
-  return runToolWide(widened(arguments), widened(inputPath));
-#else
-  std::string command = "\"" VISTREL_CONVERT_TOOL "\" " + arguments + " 2>/dev/null";
-  if (!inputPath.empty()) command += " < \"" + inputPath + "\"";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
+  return testing::runTool(VISTREL_CONVERT_TOOL, arguments, inputPath).status;
 }
 
 std::string inQuotes(const std::string& path) { return "\"" + path + "\""; }

@@ -15,85 +15,20 @@
 
 #include <gtest/gtest.h>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <sys/wait.h>
-#endif
-
 #include "capture_stream/capture_stream_reader.h"
 #include "capture_stream/capture_stream_writer.h"
 #include "raster/memory_bitmap.h"
 #include "tests/core/gif/gif_reading.h"
+#include "tests/support/tool_run.h"
 
 namespace vistrel {
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
+using testing::ToolRun;
 
-#if defined(_WIN32)
-std::wstring widened(const std::string& utf8) {
-  std::wstring wide(utf8.size(), L'\0');
-  wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                                  static_cast<int>(wide.size())));
-  return wide;
-}
-
-// Starts the tool straight from CreateProcessW, its output into a file that
-// is read back once it has ended.
 ToolRun runTool(const std::string& arguments, const std::string& inputPath = "") {
-  const std::string capture = testing::temporaryPath("editing-tool-output.txt");
-  std::wstring commandLine = L"\"";
-  for (const char c : std::string(VISTREL_CONVERT_TOOL)) commandLine += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-  commandLine += L"\" " + widened(arguments);
-  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-  const HANDLE output = CreateFileW(widened(capture).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    &inheritable, CREATE_ALWAYS, 0, nullptr);
-  const HANDLE input = inputPath.empty() ? CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ, &inheritable,
-                                                       OPEN_EXISTING, 0, nullptr)
-                                         : CreateFileW(widened(inputPath).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                                       &inheritable, OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = output;
-  startup.hStdError = output;
-  PROCESS_INFORMATION process = {};
-  ToolRun run;
-  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    run.status = static_cast<int>(status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  } else {
-    ADD_FAILURE() << "the tool did not start: error " << GetLastError();
-  }
-  CloseHandle(input);
-  CloseHandle(output);
-  const std::vector<std::uint8_t> bytes = testing::readFileBytes(capture);
-  run.output.assign(bytes.begin(), bytes.end());
-  return run;
+  return testing::runTool(VISTREL_CONVERT_TOOL, arguments, inputPath);
 }
-#else
-ToolRun runTool(const std::string& arguments, const std::string& inputPath = "") {
-  std::string command = "\"" VISTREL_CONVERT_TOOL "\" " + arguments + " 2>&1";
-  if (!inputPath.empty()) command += " < \"" + inputPath + "\"";
-  ToolRun run;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-#endif
 
 std::string inQuotes(const std::string& path) { return "\"" + path + "\""; }
 
