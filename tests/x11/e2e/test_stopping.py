@@ -15,7 +15,7 @@ import time
 import unittest
 
 from gif_decoding import read_gif
-from stream_decoding import read_stream
+from stream_decoding import StreamFormatError, read_stream
 from x11_e2e_support import SessionCase, area_argument, differing_box, file_size, gif_frames, screenshot, wait_until
 
 AREA = (60, 60, 256, 192)
@@ -96,19 +96,20 @@ class StoppingTest(SessionCase):
                     self.assertGreaterEqual(len(stream.frames), 20)
 
     def test_a_killed_stream_is_readable_to_its_last_complete_group(self):
+        # A still screen makes groups of a kilobyte or two, far too little to
+        # fill the writer's buffers: each must reach the file on its own.
         scene = self.changing_scene()
+        scene.show_number(1)
         path = self.path("killed.vrl")
         recording = self.recording(["--area", area_argument(AREA), "--fps", "30", "--quiet", path])
-        # Pictures that compress badly fill the writer's buffers soon, and
-        # two groups reach the file.
-        deadline = time.monotonic() + 60
-        while True:
-            scene.show_noise()
-            time.sleep(0.03)
-            if file_size(path) > 0 and len(read_stream(path).group_sizes) >= 2:
-                break
-            self.assertLess(time.monotonic(), deadline, "no second group was written")
-        time.sleep(0.3)
+
+        def groups_on_disk():
+            try:
+                return len(read_stream(path).group_sizes) if file_size(path) > 0 else 0
+            except StreamFormatError:  # a write still on its way
+                return 0
+
+        wait_until(lambda: groups_on_disk() >= 2, "two groups on disk")
         recording.process.kill()
         recording.process.wait()
         stream = read_stream(path)
