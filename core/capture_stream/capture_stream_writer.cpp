@@ -96,6 +96,8 @@ struct CapturedFrame {
   std::int32_t delay = 0;
 };
 
+}  // namespace
+
 bool validParameters(const CaptureStreamParameters& parameters) {
   if (parameters.width < 1 || parameters.height < 1 || parameters.tileWidth < 1 || parameters.tileHeight < 1) {
     return false;
@@ -107,8 +109,6 @@ bool validParameters(const CaptureStreamParameters& parameters) {
       static_cast<std::int64_t>(parameters.width) * parameters.height * sizeof(StoredPixel) + grid.tileCount();
   return frameBytes <= MaxGroupDataBytes / parameters.framesPerGroup;
 }
-
-}  // namespace
 
 // The caller's thread converts frames into the current group's records; a
 // worker thread encodes and emits the previous group meanwhile. The two

@@ -47,6 +47,10 @@ struct CaptureStreamParameters {
   std::size_t maxCompressedBytes = 0;
 };
 
+// Whether the format can hold a stream of these parameters; a writer made
+// with others writes nothing and reports InvalidParameters.
+bool validParameters(const CaptureStreamParameters& parameters);
+
 // Frames are converted as they arrive, on the caller's thread, into the
 // records of the current group. A full group goes to the writer's own worker
 // thread, which encodes it and writes it to the sink while the next group

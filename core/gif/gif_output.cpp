@@ -35,22 +35,18 @@ void GifOutput::flushPending() {
       // The delay that brings the file's time to the time shown, rounded
       // to the nearest hundredth: what one delay rounds away or adds (the
       // playable minimum) the next one gives back.
-      const long long owed = (shownMs + 5) / 10 - writtenHundredths;
-      long long hundredths = std::max<long long>(owed, MinPlayedGifDelayHundredths);
-      const long long first = std::min<long long>(hundredths, MaxGifDelayHundredths);
-      writeGifFrame(writer.get(), frame, left, top, static_cast<int>(first * 10), repeatCount);
-      writtenHundredths += first;
-      hundredths -= first;
+      long long owed = (shownMs + 5) / 10 - writtenHundredths;
       // Longer than one delay can hold: the same pixel again, as often as
       // needed, keeps the picture on show for the rest.
       const SubBitmap pixel(previous.get(), left, top, 1, 1);
-      while (hundredths > 0) {
-        const long long next = std::min<long long>(std::max<long long>(hundredths, MinPlayedGifDelayHundredths),
-                                                   MaxGifDelayHundredths);
-        writeGifFrame(writer.get(), pixel, left, top, static_cast<int>(next * 10), repeatCount);
-        writtenHundredths += next;
-        hundredths -= next;
-      }
+      const PixelBitmap* piece = &frame;
+      do {
+        const long long hundredths = std::clamp<long long>(owed, MinPlayedGifDelayHundredths, MaxGifDelayHundredths);
+        writeGifFrame(writer.get(), *piece, left, top, static_cast<int>(hundredths * 10), repeatCount);
+        writtenHundredths += hundredths;
+        owed -= hundredths;
+        piece = &pixel;
+      } while (owed > 0);
     }
   }
   pendingDelayMs = 0;

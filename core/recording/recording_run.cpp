@@ -13,15 +13,14 @@
 #include <new>
 #include <utility>
 
-#include "files/utf8_file_stream.h"
-#include "recording/gif_capture_step.h"
-#include "recording/recording_files.h"
-#include "recording/run_problems.h"
 #include "capture_stream/async_file_writer.h"
 #include "files/utf8_file_stream.h"
 #include "overlay/elapsed_time.h"
 #include "overlay/text_frame.h"
 #include "raster/blit.h"
+#include "recording/gif_capture_step.h"
+#include "recording/recording_files.h"
+#include "recording/run_problems.h"
 
 namespace vistrel {
 
@@ -121,17 +120,18 @@ RunProblem RecordingRun::openOutput(int width, int height) {
       const CaptureStreamParameters parameters{width, height, DefaultFramesPerGroup, DefaultTileWidth,
                                                DefaultTileHeight};
       // The file is opened here rather than by the writer, which would keep
-      // no word of why it could not be; a size the format cannot hold,
-      // which a writer without a sink tells, leaves an existing file alone.
-      streamWriter = CaptureStreamWriter::create(std::unique_ptr<ByteSink>(), parameters);
-      if (streamWriter->damage() != StreamDamage::InvalidParameters) {
+      // no word of why it could not be; a size the format cannot hold
+      // leaves an existing file alone.
+      std::unique_ptr<ByteSink> sink;
+      if (validParameters(parameters)) {
         std::unique_ptr<AsyncFileWriter> file = AsyncFileWriter::open(lastfn);
         if (!file->health().open) {
           const std::uint32_t code = file->openError();
           return RunProblem{true, notOpenedProblem(lastfn, code != 0 ? openFailureText(code) : std::string())};
         }
-        streamWriter = CaptureStreamWriter::create(std::move(file), parameters);
+        sink = std::move(file);
       }
+      streamWriter = CaptureStreamWriter::create(std::move(sink), parameters);
       // The writer always exists; one that could not start would record
       // into nothing.
       if (!streamWriter->isIntact()) {
