@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "recording/record_options.h"
-#include "x11/platform/screen_rect.h"
+#include "recording/screen_rect.h"
 
 namespace vistrel {
 

@@ -22,7 +22,7 @@
 #include "x11/platform/frame_grabber.h"
 #include "x11/platform/no_display.h"
 #include "x11/platform/screen_grab.h"
-#include "x11/platform/screen_rect.h"
+#include "recording/screen_rect.h"
 
 // After the core's headers: Xlib's macros clash with their enumerations.
 #include <X11/Xlib.h>

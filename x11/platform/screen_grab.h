@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "raster/pixel_bitmap.h"
-#include "x11/platform/screen_rect.h"
+#include "recording/screen_rect.h"
 
 namespace vistrel {
 

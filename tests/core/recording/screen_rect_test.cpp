@@ -1,9 +1,9 @@
-// clipToScreen and wholeOnScreen: what of an area may be asked of the server.
+// clipToScreen and wholeOnScreen: what of an area can be read from the screen.
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "x11/platform/screen_rect.h"
+#include "recording/screen_rect.h"
 
 namespace vistrel {
 namespace {

@@ -1,5 +1,6 @@
-// Rectangles of the X screen, in root-window pixels. Portable arithmetic
-// only, so the clipping is tested without a display.
+// Capture areas on a screen, in the screen's pixels from its top-left
+// corner: what of an area can be read from the screen. Every front end's
+// grab clips with it.
 #pragma once
 
 namespace vistrel {
@@ -16,8 +17,9 @@ struct ScreenRect {
 inline bool isEmpty(const ScreenRect& rect) { return rect.width <= 0 || rect.height <= 0; }
 
 // The part of area that lies on a screen of screenWidth x screenHeight whose
-// top-left is (0, 0): what XGetImage may be asked for, since any pixel off the
-// screen makes the request a BadMatch. Empty (0 x 0 at the area's corner,
+// top-left is (0, 0): what may be read, since X refuses a request with any
+// pixel off the screen (BadMatch) and Wine's BitBlt reads only the desktop
+// background from a source that reaches past it. Empty (0 x 0 at the area's corner,
 // held to the screen) when nothing of the area is on the screen. Computed in
 // 64 bits, so areas near the ends of int do not overflow.
 ScreenRect clipToScreen(const ScreenRect& area, int screenWidth, int screenHeight);

@@ -1,5 +1,5 @@
 // clipToScreen: the intersection of the area with the screen, in 64 bits.
-#include "x11/platform/screen_rect.h"
+#include "recording/screen_rect.h"
 
 #include <algorithm>
 
