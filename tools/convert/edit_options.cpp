@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "recording/command_line_values.h"
+
 namespace vistrel::convert {
 
 const char editUsage[] =
@@ -79,19 +81,12 @@ bool parseDecimal(const char* text, long long minimum, long long maximum, int& t
   return true;
 }
 
-bool readDimension(const char*& text, bool positive, int& value) {
-  long long parsed = 0;
-  if (!readDigits(text, 5, parsed) || parsed > 65535 || (positive && parsed == 0)) return false;
-  value = static_cast<int>(parsed);
-  return true;
-}
-
-// WIDTHxHEIGHT+X+Y.
+// WIDTHxHEIGHT+X+Y, each at most 65535.
 bool parseCrop(const char* text, CropRect& crop) {
-  if (text == nullptr) return false;
-  return readDimension(text, true, crop.width) && *text++ == 'x' && readDimension(text, true, crop.height) &&
-         *text++ == '+' && readDimension(text, false, crop.x) && *text++ == '+' &&
-         readDimension(text, false, crop.y) && *text == '\0';
+  ScreenRect area;
+  if (text == nullptr || !parseAreaText(text, 65535, &area)) return false;
+  crop = CropRect{area.left, area.top, area.width, area.height};
+  return true;
 }
 
 }  // namespace

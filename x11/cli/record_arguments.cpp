@@ -7,28 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "recording/command_line_values.h"
 #include "recording/recording_files.h"
 
 namespace vistrel {
 
 namespace {
-
-bool allDigits(const std::string& text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-// A whole number of digits only, within 0..limit.
-bool parseCount(const std::string& text, int limit, int* value) {
-  if (!allDigits(text) || text.size() > 9) return false;
-  const long number = std::strtol(text.c_str(), nullptr, 10);
-  if (number > limit) return false;
-  *value = static_cast<int>(number);
-  return true;
-}
 
 // Seconds as a plain decimal (digits with at most one point, no sign, no
 // exponent), within 0..limit, in whole milliseconds rounded to the nearest.
@@ -56,23 +40,7 @@ std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-bool parseArea(const std::string& text, ScreenRect* area) {
-  const std::size_t times = text.find('x');
-  const std::size_t firstPlus = text.find('+');
-  if (times == std::string::npos || firstPlus == std::string::npos || firstPlus < times) return false;
-  const std::size_t secondPlus = text.find('+', firstPlus + 1);
-  if (secondPlus == std::string::npos) return false;
-  int width = 0, height = 0, left = 0, top = 0;
-  if (!parseCount(text.substr(0, times), MaxAreaSide, &width) ||
-      !parseCount(text.substr(times + 1, firstPlus - times - 1), MaxAreaSide, &height) ||
-      !parseCount(text.substr(firstPlus + 1, secondPlus - firstPlus - 1), MaxAreaSide, &left) ||
-      !parseCount(text.substr(secondPlus + 1), MaxAreaSide, &top)) {
-    return false;
-  }
-  if (width < 1 || height < 1) return false;
-  *area = ScreenRect{left, top, width, height};
-  return true;
-}
+bool parseArea(const std::string& text, ScreenRect* area) { return parseAreaText(text, MaxAreaSide, area); }
 
 RecordParse parseRecordArguments(const std::vector<std::string>& arguments) {
   RecordParse parse;
