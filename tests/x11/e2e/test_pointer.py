@@ -9,6 +9,7 @@ import unittest
 
 from x11_e2e_support import (SessionCase, area_argument, differing_box_16, park_pointer, record, screenshot,
                              stream_frames, wait_until, xdotool)
+from x_display import SCREEN_HEIGHT, SCREEN_WIDTH
 
 SCENE_AREA = (200, 150, 240, 180)
 
@@ -57,8 +58,18 @@ class PointerTest(SessionCase):
         window = wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "^vistrel-e2e-xterm$"],
                                                    capture_output=True, text=True).stdout.split(), "the xterm")[0]
         geometry = {}
-        wait_until(lambda: geometry.update(dict(line.split("=") for line in xdotool(
-            "getwindowgeometry", "--shell", window).split())) or int(geometry.get("WIDTH", "0")) > 100, "xterm's size")
+
+        def placed():
+            # The window manager may show the window before it has moved it
+            # where the xterm asked, so its place counts once it is on the
+            # screen.
+            geometry.update(dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).split()))
+            left, top = int(geometry.get("X", "-1")), int(geometry.get("Y", "-1"))
+            width, height = int(geometry.get("WIDTH", "0")), int(geometry.get("HEIGHT", "0"))
+            return width > 100 and left >= 0 and top >= 0 and left + width <= SCREEN_WIDTH and \
+                top + height <= SCREEN_HEIGHT
+
+        wait_until(placed, "the xterm on the screen")
         area = (int(geometry["X"]), int(geometry["Y"]), int(geometry["WIDTH"]), int(geometry["HEIGHT"]))
         # The text is drawn once the xterm shows it.
         wait_until(lambda: screenshot(area).getextrema() != ((255, 255), (255, 255), (255, 255)), "xterm's text")
