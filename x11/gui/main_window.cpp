@@ -133,6 +133,9 @@ void MainWindow::build() {
   hints.min_width = MinimumWindowWidth;
   hints.min_height = MinimumWindowHeight;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  // Positions are the window's own, not its frame's: a window manager that
+  // honours this keeps the window where it is when the frame comes or goes.
+  gtk_window_set_gravity(GTK_WINDOW(window), GDK_GRAVITY_STATIC);
 
   overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(window), overlay);
@@ -209,19 +212,60 @@ void MainWindow::saveFrameRect() { savedFrameRect = captureFrameRect(); }
 void MainWindow::restoreFrameRect() {
   const RootRect now = captureFrameRect();
   if (now.left == savedFrameRect.left && now.top == savedFrameRect.top) return;
-  int x = 0;
-  int y = 0;
-  gtk_window_get_position(GTK_WINDOW(window), &x, &y);
-  gtk_window_move(GTK_WINDOW(window), x + savedFrameRect.left - now.left, y + savedFrameRect.top - now.top);
+  // The place is asked for as such, not as a step from where the window
+  // seems to be: that may be a place asked for but not reached yet.
+  const WindowRect inWindow = layout().frame;
+  gtk_window_move(GTK_WINDOW(window), savedFrameRect.left - inWindow.left, savedFrameRect.top - inWindow.top);
+  lastFrameChange = monotonicMilliseconds();
 }
 
 void MainWindow::beginFrameRestore() {
-  // The window manager changes the frame some time after it is asked to;
-  // each change it makes is answered until then.
-  constexpr std::uint32_t RestoreWindowMs = 2000;
+  // A window manager that never changes the frame as asked is given this
+  // long before the window is left where it is.
+  constexpr std::uint32_t RestoreDeadlineMs = 10000;
   restoringFrame = true;
-  restoreDeadline = monotonicMilliseconds() + RestoreWindowMs;
+  lastFrameChange = monotonicMilliseconds();
+  restoreDeadline = lastFrameChange + RestoreDeadlineMs;
+  frameBeforeChange = currentFrame();
   restoreFrameRect();
+}
+
+void MainWindow::continueFrameRestore() {
+  if (!restoringFrame) return;
+  // The window manager changes the frame some time after it is asked to,
+  // and may move the window once more after it has: restoring ends when it
+  // has answered the change, the capture frame is back in its place and
+  // nothing has moved for a while. A deadline alone would not do: on a
+  // loaded machine the answer can come long after, behind a slow stop.
+  constexpr std::uint32_t QuietMs = 500;
+  restoreFrameRect();
+  const std::uint32_t now = monotonicMilliseconds();
+  const RootRect here = captureFrameRect();
+  const bool inPlace = here.left == savedFrameRect.left && here.top == savedFrameRect.top;
+  const bool settled = inPlace && frameChangeAnswered() && now - lastFrameChange >= QuietMs;
+  if (settled || static_cast<std::int32_t>(now - restoreDeadline) > 0) restoringFrame = false;
+}
+
+std::optional<FrameExtents> MainWindow::currentFrame() const {
+  GdkWindow* surface = gtk_widget_get_window(window);
+  if (surface == nullptr) return std::nullopt;
+  GdkRectangle outer = {};
+  gdk_window_get_frame_extents(surface, &outer);
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(surface, &x, &y);
+  const FrameExtents frame{x - outer.x, y - outer.y, outer.x + outer.width - (x + windowWidth),
+                           outer.y + outer.height - (y + windowHeight)};
+  if (frame.left < 0 || frame.top < 0 || frame.right < 0 || frame.bottom < 0) return std::nullopt;
+  return frame;
+}
+
+bool MainWindow::frameChangeAnswered() const {
+  const std::optional<FrameExtents> frame = currentFrame();
+  if (!frame) return false;
+  // Some window managers keep a thin border on an undecorated window.
+  const bool decorated = gtk_window_get_decorated(GTK_WINDOW(window)) != FALSE;
+  return *frame != frameBeforeChange || *frame == (decorated ? decoratedFrame : FrameExtents{});
 }
 
 void MainWindow::refreshTitle() { setWindowTitleIfChanged(window, titleText(run, monotonicMilliseconds())); }
@@ -293,7 +337,9 @@ WindowPlacement MainWindow::placement() const {
   const WindowRect inWindow = layout().frame;
   const int x = frame.left - inWindow.left;
   const int y = frame.top - inWindow.top;
-  return WindowPlacement{x - frameLeft, y - frameTop, x + windowWidth + frameRight, y + windowHeight + frameBottom};
+  const FrameExtents& border = decoratedFrame;
+  return WindowPlacement{x - border.left, y - border.top, x + windowWidth + border.right,
+                         y + windowHeight + border.bottom};
 }
 
 void MainWindow::reapplyPlacement() {
@@ -304,13 +350,16 @@ void MainWindow::reapplyPlacement() {
     return static_cast<int>(std::clamp<long long>(outer - frame, minimum, LargestWindowSide));
   };
   const int width = clientSide(static_cast<long long>(pendingPlacement.right) - pendingPlacement.left,
-                               frameLeft + frameRight, MinimumWindowWidth);
+                               decoratedFrame.left + decoratedFrame.right, MinimumWindowWidth);
   const int height = clientSide(static_cast<long long>(pendingPlacement.bottom) - pendingPlacement.top,
-                                frameTop + frameBottom, MinimumWindowHeight);
+                                decoratedFrame.top + decoratedFrame.bottom, MinimumWindowHeight);
   // X positions are 16-bit: a stored position beyond them would wrap to
-  // some other place.
-  gtk_window_move(GTK_WINDOW(window), std::clamp(pendingPlacement.left, -LargestWindowSide, LargestWindowSide),
-                  std::clamp(pendingPlacement.top, -LargestWindowSide, LargestWindowSide));
+  // some other place. The window's own position lies inside the frame.
+  const auto position = [](long long outer, int frame) {
+    return static_cast<int>(std::clamp<long long>(outer + frame, -LargestWindowSide, LargestWindowSide));
+  };
+  gtk_window_move(GTK_WINDOW(window), position(pendingPlacement.left, decoratedFrame.left),
+                  position(pendingPlacement.top, decoratedFrame.top));
   gtk_window_resize(GTK_WINDOW(window), width, height);
 }
 

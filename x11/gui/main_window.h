@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "recording/recording_run.h"
@@ -36,6 +37,20 @@ struct CaptureSize {
 
 // A rectangle on the root window: left, top, right, bottom (exclusive).
 using RootRect = WindowRect;
+
+// How far the window manager's frame reaches past the window on each side.
+struct FrameExtents {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+
+  bool any() const { return left + top + right + bottom > 0; }
+  bool operator==(const FrameExtents& other) const {
+    return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
+  }
+  bool operator!=(const FrameExtents& other) const { return !(*this == other); }
+};
 
 class MainWindow {
  public:
@@ -87,20 +102,20 @@ class MainWindow {
 
   // The capture frame kept on the screen across a border change: while
   // restoring, every configuration of the window by the window manager is
-  // answered by moving the window back, until the deadline or a drag.
+  // answered by moving the window back, until the frame has settled (see
+  // continueFrameRestore), a drag, or the deadline.
   RootRect savedFrameRect;
   bool restoringFrame = false;
   std::uint32_t restoreDeadline = 0;
+  std::uint32_t lastFrameChange = 0;
+  std::optional<FrameExtents> frameBeforeChange;
 
   // The window's size as its last configuration gave it.
   int windowWidth = 0;
   int windowHeight = 0;
-  // The window manager's frame around the window while decorated (left,
-  // right, top, bottom), kept for the stored rectangle.
-  int frameLeft = 0;
-  int frameRight = 0;
-  int frameTop = 0;
-  int frameBottom = 0;
+  // The window manager's frame around the window while decorated, kept for
+  // the stored rectangle.
+  FrameExtents decoratedFrame;
   // The stored rectangle, met again once the window is shown and its frame
   // is known.
   WindowPlacement pendingPlacement;
@@ -119,6 +134,17 @@ class MainWindow {
   void restoreFrameRect();
   // Starts restoring after a border change.
   void beginFrameRestore();
+  // Called on every tick while restoring: moves the window back if the
+  // window manager has moved it, and ends restoring once the frame has
+  // settled.
+  void continueFrameRestore();
+  // The window manager's frame around the window now; nothing before the
+  // window is shown or while the window manager's answer is inconsistent.
+  std::optional<FrameExtents> currentFrame() const;
+  // The window manager has answered the border change: the frame is no
+  // longer the one before it, or is already the one wanted (the one
+  // measured while decorated, or none).
+  bool frameChangeAnswered() const;
 
   void refreshTitle();
   void refreshStatus();

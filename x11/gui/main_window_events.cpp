@@ -32,24 +32,11 @@ int clampedSum(long long a, long long b, long long c) {
 bool decorated(const MainWindow& window) { return gtk_window_get_decorated(GTK_WINDOW(window.window)) != FALSE; }
 
 // The window manager's frame around the window, while it has one and the
-// window is stopped (during a recording there is none to measure).
+// window is stopped (during a recording there is none to measure) and not
+// changing its frame.
 void measureFrame(MainWindow& window) {
-  GdkWindow* surface = gtk_widget_get_window(window.window);
-  if (surface == nullptr || !decorated(window) || window.run.state != RecorderState::Stopped) return;
-  GdkRectangle frame = {};
-  gdk_window_get_frame_extents(surface, &frame);
-  int x = 0;
-  int y = 0;
-  gdk_window_get_origin(surface, &x, &y);
-  const int left = x - frame.x;
-  const int top = y - frame.y;
-  const int right = frame.x + frame.width - (x + window.windowWidth);
-  const int bottom = frame.y + frame.height - (y + window.windowHeight);
-  if (left < 0 || top < 0 || right < 0 || bottom < 0) return;
-  window.frameLeft = left;
-  window.frameTop = top;
-  window.frameRight = right;
-  window.frameBottom = bottom;
+  if (!decorated(window) || window.run.state != RecorderState::Stopped || window.restoringFrame) return;
+  if (const std::optional<FrameExtents> frame = window.currentFrame()) window.decoratedFrame = *frame;
 }
 
 gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
@@ -61,7 +48,10 @@ gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
     gtk_widget_queue_draw(window.canvas);
   }
   measureFrame(window);
-  if (window.restoringFrame) window.restoreFrameRect();
+  if (window.restoringFrame) {
+    window.lastFrameChange = monotonicMilliseconds();
+    window.restoreFrameRect();
+  }
   window.refreshLayout();
   return FALSE;
 }
@@ -73,7 +63,7 @@ gboolean onMapped(GtkWidget*, GdkEvent*, gpointer self) {
   if (window.placementPending) {
     // Now that the frame is known the stored rectangle can be met exactly.
     window.placementPending = false;
-    if (window.frameLeft + window.frameRight + window.frameTop + window.frameBottom > 0) window.reapplyPlacement();
+    if (window.decoratedFrame.any()) window.reapplyPlacement();
   }
   window.refreshLayout();
   return FALSE;

@@ -162,9 +162,7 @@ void captureTick(MainWindow& window) {
   // keeps firing; those ticks are dropped.
   if (window.inTick || window.closed) return;
   window.inTick = true;
-  if (window.restoringFrame && static_cast<std::int32_t>(monotonicMilliseconds() - window.restoreDeadline) > 0) {
-    window.restoringFrame = false;
-  }
+  window.continueFrameRestore();
   RecordingRun& run = window.run;
   const std::uint32_t now = monotonicMilliseconds();
   TickOutcome outcome;
