@@ -9,6 +9,7 @@
 #include "windows/insert_dialog.h"
 #include "windows/record_options_panel.h"
 #include "recording/recording_files.h"
+#include "recording/window_texts.h"
 #include "windows/screen_grabber.h"
 #include "windows/resources/resource_ids.h"
 #include "windows/support/save_file_chooser.h"
@@ -117,7 +118,7 @@ void startRecording(MainWindow& window) {
     RegisterHotKey(window.mainWindow, PauseHotkeyId, PauseHotkeyModifiers, PauseHotkeyKey);
   }
   enterRecordingWindow(window);
-  setButtonText(window, IDC_RECORD, "[pause]");
+  setButtonText(window, IDC_RECORD, recordButtonText(window.run.state));
   EnableWindow(window.control(IDC_STOP), TRUE);
   window.refreshTitle();
   window.refreshStatus();
@@ -129,7 +130,7 @@ void pauseRecording(MainWindow& window) {
   window.run.pause(timeGetTime());
   ShowWindow(window.control(IDC_INSERT), SW_SHOWNA);
   ShowWindow(window.control(IDC_STATUS), SW_HIDE);
-  setButtonText(window, IDC_RECORD, "[unpause]");
+  setButtonText(window, IDC_RECORD, recordButtonText(window.run.state));
   window.refreshTitle();
   window.refreshStatus();
 }
@@ -139,13 +140,13 @@ void resumeRecording(MainWindow& window) {
   window.run.resume(timeGetTime());
   ShowWindow(window.control(IDC_STATUS), SW_SHOWNA);
   ShowWindow(window.control(IDC_INSERT), SW_HIDE);
-  setButtonText(window, IDC_RECORD, "[pause]");
+  setButtonText(window, IDC_RECORD, recordButtonText(window.run.state));
   window.refreshTitle();
   window.refreshStatus();
 }
 
 RunProblem endRecording(MainWindow& window) {
-  setButtonText(window, IDC_RECORD, "Record...");
+  setButtonText(window, IDC_RECORD, recordButtonText(RecorderState::Stopped));
   EnableWindow(window.control(IDC_STOP), FALSE);
   if (window.run.state != RecorderState::Stopped) leaveRecordingWindow(window);
   const RunProblem problem = window.run.end();

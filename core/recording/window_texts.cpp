@@ -97,6 +97,18 @@ std::string statusText(const RecordingRun& run, std::uint32_t now, int captureWi
   return text;
 }
 
+const char* recordButtonText(RecorderState state) {
+  switch (state) {
+    case RecorderState::Recording:
+      return "[pause]";
+    case RecorderState::Paused:
+      return "[unpause]";
+    case RecorderState::Stopped:
+      break;
+  }
+  return "Record...";
+}
+
 std::string byteSizeText(std::uint64_t bytes) {
   char text[32];
   if (bytes < 1024) {

@@ -22,6 +22,11 @@ std::string titleText(RecordingRun& run, std::uint32_t now);
 // output is open.
 std::string statusText(const RecordingRun& run, std::uint32_t now, int captureWidth, int captureHeight);
 
+// The Record button's caption in a state, saying what pressing it does:
+// "Record..." while Stopped, "[pause]" while Recording, "[unpause]" while
+// Paused.
+const char* recordButtonText(RecorderState state);
+
 // A file size for people, in units of 1024 as Windows shows them: "0 bytes",
 // "1023 bytes", "1.0 KB", "1.2 MB", "3.5 GB"; one decimal, rounded, and the
 // next unit once the rounding reaches 1024.

@@ -160,7 +160,7 @@ void MainWindow::build() {
   gtk_label_set_ellipsize(GTK_LABEL(status), PANGO_ELLIPSIZE_END);
   controls[at(BarControl::StatusLine)] = status;
   controls[at(BarControl::Insert)] = gtk_button_new_with_label("Insert...");
-  controls[at(BarControl::Record)] = gtk_button_new_with_label("Record...");
+  controls[at(BarControl::Record)] = gtk_button_new_with_label(recordButtonText(RecorderState::Stopped));
   controls[at(BarControl::Stop)] = gtk_button_new_with_label("Stop");
   for (GtkWidget* widget : controls) {
     compact(widget, style.get());
@@ -179,8 +179,8 @@ void MainWindow::measureBar() {
   // The Record button is as wide as its widest label, so that the buttons
   // do not shift as it changes.
   GtkWidget* record = control(BarControl::Record);
-  for (const char* label : {"[pause]", "[unpause]", "Record..."}) {
-    gtk_button_set_label(GTK_BUTTON(record), label);
+  for (RecorderState state : {RecorderState::Recording, RecorderState::Paused, RecorderState::Stopped}) {
+    gtk_button_set_label(GTK_BUTTON(record), recordButtonText(state));
     measures.widths[at(BarControl::Record)] = std::max(measures.widths[at(BarControl::Record)], naturalWidth(record));
   }
   // The status line takes whatever room is left.

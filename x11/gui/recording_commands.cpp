@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "recording/window_texts.h"
 #include "x11/gui/insert_dialog.h"
 #include "x11/gui/save_chooser.h"
 
@@ -106,7 +107,7 @@ void startRecording(MainWindow& window) {
   if (window.hotKeyTaken)
     std::cerr << "vistrel: " << HotKeyTakenNote << "; the recording goes on without it." << std::endl;
   enterRecordingWindow(window);
-  window.setButtonText(BarControl::Record, "[pause]");
+  window.setButtonText(BarControl::Record, recordButtonText(window.run.state));
   gtk_widget_set_sensitive(window.control(BarControl::Stop), TRUE);
   window.refreshTitle();
   window.refreshStatus();
@@ -118,7 +119,7 @@ void pauseRecording(MainWindow& window) {
   window.run.pause(monotonicMilliseconds());
   gtk_widget_show(window.control(BarControl::Insert));
   gtk_widget_hide(window.control(BarControl::StatusLine));
-  window.setButtonText(BarControl::Record, "[unpause]");
+  window.setButtonText(BarControl::Record, recordButtonText(window.run.state));
   window.refreshTitle();
   window.refreshStatus();
   window.publishGeometry();
@@ -129,14 +130,14 @@ void resumeRecording(MainWindow& window) {
   window.run.resume(monotonicMilliseconds());
   gtk_widget_show(window.control(BarControl::StatusLine));
   gtk_widget_hide(window.control(BarControl::Insert));
-  window.setButtonText(BarControl::Record, "[pause]");
+  window.setButtonText(BarControl::Record, recordButtonText(window.run.state));
   window.refreshTitle();
   window.refreshStatus();
   window.publishGeometry();
 }
 
 RunProblem endRecording(MainWindow& window) {
-  window.setButtonText(BarControl::Record, "Record...");
+  window.setButtonText(BarControl::Record, recordButtonText(RecorderState::Stopped));
   gtk_widget_set_sensitive(window.control(BarControl::Stop), FALSE);
   if (window.run.state != RecorderState::Stopped) leaveRecordingWindow(window);
   const RunProblem problem = window.run.end();
