@@ -20,3 +20,24 @@ start_display() {
   rm -f "$fd_file"
   trap 'kill $display_pid 2>/dev/null || true' EXIT
 }
+
+# start_display with a plain blue root window and openbox on it, waiting
+# until the window manager runs (windows are placed by their frames); also
+# exports openbox_pid and stops both when the calling script exits (a script
+# with an exit trap of its own calls stop_openbox_display from it).
+start_openbox_display() {
+  start_display "${1:-}"
+  xsetroot -solid '#3a6ea5'
+  openbox >/dev/null 2>&1 &
+  openbox_pid=$!
+  trap stop_openbox_display EXIT
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+}
+
+stop_openbox_display() {
+  kill "$openbox_pid" 2>/dev/null || true
+  kill "$display_pid" 2>/dev/null || true
+}

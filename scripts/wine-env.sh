@@ -28,18 +28,15 @@ start_wineserver() {
 
 # A private desktop for the tools that photograph or time the recorder: an
 # Xvfb display of SIZE with a plain blue root window, openbox and a
-# persistent wineserver. start_display's exit trap stops only the display, so
-# a script with an exit trap of its own calls stop_desktop from it.
+# persistent wineserver. The exit trap set for the display leaves the
+# wineserver running, so a script calls stop_desktop from an exit trap of its
+# own.
 start_desktop() {
-  start_display "$1"
-  xsetroot -solid '#3a6ea5'
-  openbox >/dev/null 2>&1 &
-  openbox_pid=$!
+  start_openbox_display "$1"
   start_wineserver
 }
 
 stop_desktop() {
   wineserver -k 2>/dev/null || true
-  kill "$openbox_pid" 2>/dev/null || true
-  kill "$display_pid" 2>/dev/null || true
+  stop_openbox_display
 }

@@ -14,9 +14,5 @@ for tool in Xvfb openbox xterm xdotool import byzanz-record ffmpeg; do
   command -v "$tool" >/dev/null || { echo "compare_native: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
 source "$root/scripts/lib.sh"
-start_display 1024x640x24
-openbox >/dev/null 2>&1 &
-openbox_pid=$!
-trap 'kill $openbox_pid 2>/dev/null || true; kill $display_pid 2>/dev/null || true' EXIT
-sleep 1
+start_openbox_display 1024x640x24
 /usr/bin/python3 "$root/bench/recorder/compare_native.py" "$build/vistrel" --display-pid "$display_pid"

@@ -20,6 +20,8 @@ import urllib.parse
 from PIL import Image, ImageChops
 
 import x_display
+from gif_decoding import read_gif
+from stream_decoding import read_stream
 from x_display import xdotool
 
 PROGRAM = os.environ.get("VISTREL_E2E_PROGRAM", "")
@@ -399,6 +401,15 @@ class RecorderCase(unittest.TestCase):
 
     def path(self, name):
         return os.path.join(self.folder, name)
+
+    def assert_several_frames(self, path):
+        """The recording at path, a GIF or a finished capture stream, holds more than one frame."""
+        if path.endswith(".gif"):
+            self.assertGreater(len(read_gif(path).frames), 1)
+        else:
+            stream = read_stream(path)
+            self.assertTrue(stream.complete)
+            self.assertGreater(len(stream.frames), 1)
 
 
 def window_settings(left, top, width, height, **values):

@@ -92,12 +92,7 @@ class StartFailureTest(FailureCase):
                 first.wait_recorded(first.recorded_seconds() + 1)
                 first.stop()
                 first.quit()
-                if name.endswith(".gif"):
-                    self.assertGreater(len(read_gif(path).frames), 1)
-                else:
-                    stream = read_stream(path)
-                    self.assertTrue(stream.complete)
-                    self.assertGreater(len(stream.frames), 1)
+                self.assert_several_frames(path)
 
     def test_a_name_of_another_type_is_reported_and_nothing_is_written(self):
         for name in ("notes.txt", "clip.gif.txt"):

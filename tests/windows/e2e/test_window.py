@@ -6,8 +6,6 @@ import unittest
 from e2e_support import (CAPTURE_FRAME, FRAME_RATE_AND_SIZE_CONTROLS, HEIGHT_BOX, RECORD, RecorderCase, WIDTH_BOX,
                          differing_box, read_settings, read_text, screenshot, wait_until, window_settings, wine_path,
                          x_window, xdotool)
-from gif_decoding import read_gif
-from stream_decoding import read_stream
 from scene_picture import scene_picture
 
 
@@ -147,12 +145,7 @@ class WindowCloseTest(RecorderCase):
                     recorder.quit()
                 finally:
                     self._end_recorder(recorder)
-                if name.endswith(".gif"):
-                    self.assertGreater(len(read_gif(path).frames), 1)
-                else:
-                    stream = read_stream(path)
-                    self.assertTrue(stream.complete)
-                    self.assertGreater(len(stream.frames), 1)
+                self.assert_several_frames(path)
 
 
 if __name__ == "__main__":
