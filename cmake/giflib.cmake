@@ -1,10 +1,7 @@
 # giflib for the Windows build, compiled from Debian's source package that
 # scripts/setup unpacks (there is no MinGW package of it). Provides GIF::GIF,
 # the same target name that FindGIF gives the native build.
-set(VISTREL_GIFLIB_SOURCE_DIR "" CACHE PATH "Unpacked giflib source (Windows build)")
-if(NOT EXISTS "${VISTREL_GIFLIB_SOURCE_DIR}/gif_lib.h")
-  message(FATAL_ERROR "VISTREL_GIFLIB_SOURCE_DIR must name giflib's unpacked source; run scripts/setup")
-endif()
+vistrel_unpacked_source(giflib VISTREL_GIFLIB_SOURCE_DIR "" gif_lib.h)
 
 add_library(giflib STATIC
   ${VISTREL_GIFLIB_SOURCE_DIR}/egif_lib.c

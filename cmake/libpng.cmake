@@ -4,10 +4,7 @@
 # native build.
 # scripts/setup unpacks it beside giflib.
 get_filename_component(libpng_default_dir "${VISTREL_GIFLIB_SOURCE_DIR}/../libpng" ABSOLUTE)
-set(VISTREL_LIBPNG_SOURCE_DIR "${libpng_default_dir}" CACHE PATH "Unpacked libpng source (Windows build)")
-if(NOT EXISTS "${VISTREL_LIBPNG_SOURCE_DIR}/png.h")
-  message(FATAL_ERROR "VISTREL_LIBPNG_SOURCE_DIR must name libpng's unpacked source; run scripts/setup")
-endif()
+vistrel_unpacked_source(libpng VISTREL_LIBPNG_SOURCE_DIR "${libpng_default_dir}" png.h)
 
 # The library's build-time options: the release's own default set.
 set(libpng_config_dir ${CMAKE_BINARY_DIR}/libpng-config)

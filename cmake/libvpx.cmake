@@ -6,10 +6,7 @@
 # machine. Provides vistrel::vpx, as cmake/webm_libraries.cmake does natively.
 include(ExternalProject)
 get_filename_component(libvpx_default_dir "${VISTREL_GIFLIB_SOURCE_DIR}/../libvpx" ABSOLUTE)
-set(VISTREL_LIBVPX_SOURCE_DIR "${libvpx_default_dir}" CACHE PATH "Unpacked libvpx source (Windows build)")
-if(NOT EXISTS "${VISTREL_LIBVPX_SOURCE_DIR}/vpx/vpx_encoder.h")
-  message(FATAL_ERROR "VISTREL_LIBVPX_SOURCE_DIR must name libvpx's unpacked source; run scripts/setup")
-endif()
+vistrel_unpacked_source(libvpx VISTREL_LIBVPX_SOURCE_DIR "${libvpx_default_dir}" vpx/vpx_encoder.h)
 find_program(VISTREL_NASM nasm REQUIRED)
 cmake_host_system_information(RESULT libvpx_cores QUERY NUMBER_OF_LOGICAL_CORES)
 set(VISTREL_LIBVPX_JOBS ${libvpx_cores} CACHE STRING "Parallel jobs of libvpx's make (Windows build)")

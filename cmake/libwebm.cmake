@@ -2,10 +2,7 @@
 # that scripts/setup unpacks (there is no MinGW package of it). Provides
 # vistrel::webm, as cmake/webm_libraries.cmake does natively.
 get_filename_component(libwebm_default_dir "${VISTREL_GIFLIB_SOURCE_DIR}/../libwebm" ABSOLUTE)
-set(VISTREL_LIBWEBM_SOURCE_DIR "${libwebm_default_dir}" CACHE PATH "Unpacked libwebm source")
-if(NOT EXISTS "${VISTREL_LIBWEBM_SOURCE_DIR}/mkvmuxer/mkvmuxer.h")
-  message(FATAL_ERROR "VISTREL_LIBWEBM_SOURCE_DIR must name libwebm's unpacked source; run scripts/setup")
-endif()
+vistrel_unpacked_source(libwebm VISTREL_LIBWEBM_SOURCE_DIR "${libwebm_default_dir}" mkvmuxer/mkvmuxer.h)
 
 set(libwebm_sources mkvmuxer/mkvmuxer.cc mkvmuxer/mkvmuxerutil.cc mkvmuxer/mkvwriter.cc)
 list(TRANSFORM libwebm_sources PREPEND ${VISTREL_LIBWEBM_SOURCE_DIR}/)
