@@ -1,7 +1,8 @@
 # Shared by the scripts in this folder; sourced, not run.
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_root=${VISTREL_BUILD_ROOT:-$repo/build}
-jobs=$(nproc)
+# VISTREL_JOBS limits the parallel jobs of builds and test runs (all cores by default).
+jobs=${VISTREL_JOBS:-$(nproc)}
 
 # Starts a private Xvfb display (screen SIZE, 1920x1080x24 by default) and
 # exports DISPLAY and display_pid; stops it when the calling script exits (a
