@@ -2,7 +2,7 @@
 // touched, the run started with the asked-for countdown, one tick every 30 ms
 // on absolute deadlines, and the end: the run finishes its file, and a file
 // that got no frame at all is removed again.
-#include "x11/cli/record_command.h"
+#include "linux/cli/record_command.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,9 +16,9 @@
 
 #include "recording/recording_run.h"
 #include "recording/window_texts.h"
-#include "x11/cli/help_text.h"
-#include "x11/cli/record_arguments.h"
-#include "x11/cli/tick_clock.h"
+#include "linux/cli/help_text.h"
+#include "linux/cli/record_arguments.h"
+#include "linux/cli/tick_clock.h"
 #include "x11/platform/frame_grabber.h"
 #include "x11/platform/no_display.h"
 #include "x11/platform/screen_grab.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "x11/cli/help_text.h"
-#include "x11/cli/record_command.h"
+#include "linux/cli/help_text.h"
+#include "linux/cli/record_command.h"
 #include "x11/gui/gui_program.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "x11/cli/record_arguments.h"
+#include "linux/cli/record_arguments.h"
 
 namespace vistrel {
 namespace {

@@ -1,5 +1,5 @@
 // RunClock and PeriodicTick on CLOCK_MONOTONIC.
-#include "x11/cli/tick_clock.h"
+#include "linux/cli/tick_clock.h"
 
 #include <cerrno>
 

@@ -1,5 +1,5 @@
 // The help text of the native program: the window and the command line.
-#include "x11/cli/help_text.h"
+#include "linux/cli/help_text.h"
 
 namespace vistrel {
 

@@ -1,7 +1,7 @@
 // parseRecordArguments: each option by name, each value checked whole (no
 // trailing letters, no signs where none belong, no NaN), and the checks that
 // need the whole line (one output file, options that only GIF knows) last.
-#include "x11/cli/record_arguments.h"
+#include "linux/cli/record_arguments.h"
 
 #include <cerrno>
 #include <cmath>
