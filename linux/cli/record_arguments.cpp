@@ -107,8 +107,8 @@ RecordParse parseRecordArguments(const std::vector<std::string>& arguments) {
       continue;
     }
 
-    static const char* const valued[] = {"--area",  "--fps",      "--duration", "--delay",
-                                         "--title", "--title-ms", "--repeat"};
+    static const char* const valued[] = {"--area",     "--fps",    "--duration", "--delay", "--title",
+                                         "--title-ms", "--repeat", "--backend",  "--output"};
     bool known = false;
     for (const char* option : valued) known = known || name == option;
     if (!known) return fail("unknown option " + quoted(name) + ".");
@@ -147,6 +147,21 @@ RecordParse parseRecordArguments(const std::vector<std::string>& arguments) {
                     ".");
       }
       haveTitleMs = true;
+    } else if (name == "--backend") {
+      if (value == "x11") {
+        out.backend = BackendChoice::X11;
+      } else if (value == "wlr") {
+        out.backend = BackendChoice::WlrScreencopy;
+      } else if (value == "portal") {
+        out.backend = BackendChoice::Portal;
+      } else if (value == "auto") {
+        out.backend = BackendChoice::Automatic;
+      } else {
+        return fail("--backend takes x11, wlr, portal or auto, not " + quoted(value) + ".");
+      }
+    } else if (name == "--output") {
+      if (value.empty()) return fail("--output needs the name of a monitor (as HDMI-A-1).");
+      out.outputName = value;
     } else if (name == "--repeat") {
       if (gifOnlyOption.empty()) gifOnlyOption = name;
       if (!parseCount(value, MaxGifRepeat, &out.options.gifloopcnt)) {

@@ -10,6 +10,14 @@
 
 namespace vistrel {
 
+// Which way to the pixels --backend asks for.
+enum class BackendChoice {
+  Automatic,  // Wayland's screen copy or portal when WAYLAND_DISPLAY is set, else X11
+  X11,
+  WlrScreencopy,
+  Portal,
+};
+
 struct RecordArguments {
   ScreenRect area;        // --area WxH+X+Y
   int fps = 8;            // --fps: the frame-rate ceiling, the window's default
@@ -19,6 +27,8 @@ struct RecordArguments {
   bool quiet = false;     // --quiet: no progress line and no summary
   RecordOptions options;  // --title, --title-ms, --elapsed-time, --press-rings, --big-font, --repeat, --transparency
   std::string output;     // OUT.gif or OUT.vrl
+  BackendChoice backend = BackendChoice::Automatic;  // --backend x11|wlr|portal
+  std::string outputName;                            // --output NAME: the monitor; empty: the first
 };
 
 // The limits the options are held to; beyond them the value is refused.

@@ -14,18 +14,13 @@
 #include <cstring>
 #include <memory>
 
-#include "recording/recording_run.h"
-#include "recording/window_texts.h"
+#include "linux/cli/capture_backends.h"
 #include "linux/cli/help_text.h"
 #include "linux/cli/record_arguments.h"
 #include "linux/cli/tick_clock.h"
-#include "x11/platform/frame_grabber.h"
-#include "x11/platform/no_display.h"
-#include "x11/platform/screen_grab.h"
+#include "recording/recording_run.h"
 #include "recording/screen_rect.h"
-
-// After the core's headers: Xlib's macros clash with their enumerations.
-#include <X11/Xlib.h>
+#include "recording/window_texts.h"
 
 namespace vistrel {
 
@@ -34,37 +29,13 @@ namespace {
 constexpr int TickMs = 30;
 
 volatile std::sig_atomic_t stopRequested = 0;
+// SIGUSR1 counts up; each one toggles pause as it is seen between ticks.
+volatile std::sig_atomic_t pauseRequests = 0;
 
 void requestStop(int) { stopRequested = 1; }
-
-// The run whose file the X connection's loss must still finish.
-RecordingRun* runToFinish = nullptr;
-
-int connectionLost(Display*) {
-  // Xlib ends the process after this handler; the file is finished first,
-  // since nothing of it needs the server. Every request to the server is
-  // made between frames as far as the outputs are concerned (the grab comes
-  // before the run hands anything to them), so they can be closed here.
-  if (runToFinish != nullptr) {
-    const RunProblem problem = runToFinish->end();
-    std::fprintf(stderr, "\nvistrel record: the connection to the X display was lost; the recording stopped.\n");
-    if (problem.any) std::fprintf(stderr, "vistrel record: %s\n", problem.message.c_str());
-  }
-  std::_Exit(1);
-}
+void requestPause(int) { pauseRequests = pauseRequests + 1; }
 
 void complain(const std::string& message) { std::fprintf(stderr, "vistrel record: %s\n", message.c_str()); }
-
-class DisplayConnection {
- public:
-  DisplayConnection() : display(XOpenDisplay(nullptr)) {}
-  ~DisplayConnection() {
-    if (display != nullptr) XCloseDisplay(display);
-  }
-  DisplayConnection(const DisplayConnection&) = delete;
-  DisplayConnection& operator=(const DisplayConnection&) = delete;
-  Display* const display;
-};
 
 std::string areaText(const ScreenRect& area) {
   return std::to_string(area.width) + "x" + std::to_string(area.height) + "+" + std::to_string(area.left) + "+" +
@@ -95,6 +66,9 @@ std::string progressText(const RecordingRun& run, std::uint32_t now, long long f
     const std::uint32_t seconds = (run.prerollEnd - now + 999) / 1000;
     return "starting in " + std::to_string(seconds) + " s (Control+C cancels)";
   }
+  if (run.state == RecorderState::Paused) {
+    return "paused at " + recordedText(run.recordedMs) + "  " + std::to_string(frames) + " frames  (SIGUSR1 resumes)";
+  }
   char fps[32];
   std::snprintf(fps, sizeof fps, "%.1f fps", run.fpsAverageValid ? run.fpsAverage : 0.0);
   return "recorded " + recordedText(run.recordedMs) + "  " + std::to_string(frames) + " frames  " +
@@ -108,6 +82,8 @@ void installStopHandlers() {
   // No SA_RESTART: the tick's sleep ends at once.
   action.sa_flags = 0;
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &action, nullptr);
+  action.sa_handler = requestPause;
+  sigaction(SIGUSR1, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -125,35 +101,35 @@ int runRecordCommand(const std::vector<std::string>& argumentList) {
   }
   const RecordArguments& arguments = parse.arguments;
 
-  DisplayConnection connection;
-  if (connection.display == nullptr) {
-    complain(noDisplayMessage());
+  std::string openProblem;
+  std::unique_ptr<CaptureBackend> backend = openCaptureBackend(arguments.backend, arguments.outputName, &openProblem);
+  if (!backend) {
+    complain(openProblem);
     return 1;
   }
-  Display* display = connection.display;
-  X11FrameGrabber grabber(
-      display,
-      [&arguments] {
-        return ScreenPoint{arguments.area.left, arguments.area.top};
-      },
-      GrabOverlays{arguments.cursor, (arguments.options.prefs & RecordPrefs::MousePress) != 0});
-  const int screenWidth = grabber.screenGrab().screenWidth();
-  const int screenHeight = grabber.screenGrab().screenHeight();
-  if (!wholeOnScreen(arguments.area, screenWidth, screenHeight)) {
-    complain("the area " + areaText(arguments.area) + " does not lie wholly on the screen, which is " +
-             std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + ".");
+  const OutputSize output = backend->outputSize();
+  if (!wholeOnScreen(arguments.area, output.width, output.height)) {
+    complain("the area " + areaText(arguments.area) + " does not lie wholly on " + backend->outputName() +
+             ", which is " + std::to_string(output.width) + "x" + std::to_string(output.height) + ".");
     return 1;
   }
+  const std::string grabProblem = backend->startGrabbing(
+      arguments.area, CaptureOverlays{arguments.cursor, (arguments.options.prefs & RecordPrefs::MousePress) != 0});
+  if (!grabProblem.empty()) {
+    complain(grabProblem);
+    return 1;
+  }
+  FrameGrabber& grabber = backend->grabber();
 
-  // The frames are shared segments, which the server fills without a copy;
-  // the run goes before the display closes.
-  RecordingRun run([display](int width, int height) { return makeSharedFrameBitmap(display, width, height); });
+  // The run goes before the backend.
+  RecordingRun run(backend->frameBitmaps());
   run.options = arguments.options;
   run.maxfps = arguments.fps;
   run.prerollMs = static_cast<std::uint32_t>(arguments.delayMs);
   run.lastfn = arguments.output;
 
   stopRequested = 0;
+  pauseRequests = 0;
   installStopHandlers();
   const bool existedBefore = fileExists(arguments.output);
   const RunClock clock;
@@ -163,8 +139,11 @@ int runRecordCommand(const std::vector<std::string>& argumentList) {
     if (!existedBefore) unlink(arguments.output.c_str());
     return 1;
   }
-  runToFinish = &run;
-  XSetIOErrorHandler(connectionLost);
+  backend->beforeFatalLoss([&run](const std::string& why) {
+    const RunProblem problem = run.end();
+    std::fprintf(stderr, "\nvistrel record: %s\n", why.c_str());
+    if (problem.any) complain(problem.message);
+  });
 
   const bool showProgress = !arguments.quiet && isatty(STDERR_FILENO) == 1;
   std::size_t shownLength = 0;
@@ -181,17 +160,22 @@ int runRecordCommand(const std::vector<std::string>& argumentList) {
   // Why the output failed, as the tick found it; the run's end then says
   // only where the file stands.
   std::string failure;
+  std::sig_atomic_t pausesSeen = 0;
   while (tick.wait(stopRequested)) {
-    while (XPending(display) > 0) {
-      XEvent event;
-      XNextEvent(display, &event);
-      grabber.handleEvent(event);
-    }
+    failure = backend->serviceEvents();
+    if (!failure.empty()) break;
     const std::uint32_t now = clock.now();
+    for (; pausesSeen != pauseRequests; ++pausesSeen) {
+      if (run.state == RecorderState::Recording) {
+        run.pause(now);
+      } else if (run.state == RecorderState::Paused) {
+        run.resume(now);
+      }
+    }
     const TickOutcome outcome = run.captureTick(now, grabber);
     // As the window's title does, this ends the countdown once it is over.
     if (outcome.titleChanged) titleText(run, now);
-    if (outcome.statusDue && showProgress) showLine(progressText(run, now, grabber.framesGrabbed(), arguments.output));
+    if (outcome.statusDue && showProgress) showLine(progressText(run, now, backend->framesGrabbed(), arguments.output));
     if (outcome.outputFailed) {
       failure = run.outputProblem().message;
       break;
@@ -200,11 +184,10 @@ int runRecordCommand(const std::vector<std::string>& argumentList) {
   }
 
   const std::uint32_t recordedMs = run.recordedMs;
-  const long long frames = grabber.framesGrabbed();
+  const long long frames = backend->framesGrabbed();
   if (showProgress) showLine(progressText(run, clock.now(), frames, arguments.output));
+  backend->beforeFatalLoss(nullptr);
   const RunProblem endProblem = run.end();
-  runToFinish = nullptr;
-  XSetIOErrorHandler(nullptr);
   if (showProgress) std::fputc('\n', stderr);
 
   if (endProblem.any || !failure.empty()) {

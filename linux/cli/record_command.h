@@ -1,7 +1,8 @@
 // "vistrel record": a recording of a screen area without a window, on the
 // same recording run as the window's, until its duration has been recorded
 // or the process is asked to stop (Control+C, SIGTERM, SIGHUP), each of
-// which finishes the file.
+// which finishes the file. SIGUSR1 pauses it and resumes it, on every
+// desktop, so that a desktop's own shortcut can drive it.
 #pragma once
 
 #include <string>

@@ -52,6 +52,23 @@ TEST(RecordArguments, EveryOptionReachesItsSetting) {
   EXPECT_EQ(a.output, "clip.GIF");
 }
 
+TEST(RecordArguments, TheBackendAndTheOutputAreNamed) {
+  const struct {
+    const char* backend;
+    BackendChoice choice;
+  } cases[] = {{"x11", BackendChoice::X11},
+               {"wlr", BackendChoice::WlrScreencopy},
+               {"portal", BackendChoice::Portal},
+               {"auto", BackendChoice::Automatic}};
+  for (const auto& c : cases) {
+    const RecordParse result = parse({"--backend", c.backend, "--output=HEADLESS-2", "--area", "1x1+0+0", "a.gif"});
+    ASSERT_EQ(result.outcome, RecordParse::Outcome::Record) << c.backend << ": " << result.error;
+    EXPECT_EQ(result.arguments.backend, c.choice) << c.backend;
+    EXPECT_EQ(result.arguments.outputName, "HEADLESS-2");
+  }
+  EXPECT_EQ(parse({"--area", "1x1+0+0", "a.gif"}).arguments.backend, BackendChoice::Automatic);
+}
+
 TEST(RecordArguments, SecondsRoundToTheNearestMillisecond) {
   // 2.3 × 1000 is 2299.999... in binary.
   const struct {
@@ -121,6 +138,9 @@ TEST(RecordArguments, RefusesWhatItCannotObeyAndSaysWhy) {
       {{"--area", "10x10+0+0", "--no-cursor=1", "a.gif"}, "--no-cursor takes no value"},
       {{"--area", "10x10+0+0", "--frobnicate", "a.gif"}, "unknown option \"--frobnicate\""},
       {{"--area", "10x10+0+0", "-q", "a.gif"}, "unknown option \"-q\""},
+      {{"--area", "10x10+0+0", "--backend", "X11", "a.gif"}, "--backend takes"},
+      {{"--area", "10x10+0+0", "--backend", "", "a.gif"}, "--backend takes"},
+      {{"--area", "10x10+0+0", "--output=", "a.gif"}, "--output needs"},
   };
   for (const auto& c : cases) {
     std::string line;
