@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "wayland/platform/wlr_capture_backend.h"
 #include "wayland/portal/portal_capture_backend.h"
 #include "x11/platform/x11_capture_backend.h"
 
@@ -15,9 +16,10 @@ bool waylandSession() {
   return display != nullptr && *display != '\0';
 }
 
-std::unique_ptr<CaptureBackend> openWlrScreencopyBackend(const std::string&, std::string* problem) {
-  *problem = "the wlroots screen copy is not built into this Vistrel yet.";
-  return nullptr;
+std::unique_ptr<CaptureBackend> openWlrScreencopyBackend(const std::string& outputName, std::string* problem) {
+  WlrOpening opening = openWlrCaptureBackend(outputName);
+  *problem = opening.problem;
+  return std::move(opening.backend);
 }
 
 }  // namespace
@@ -35,6 +37,11 @@ std::unique_ptr<CaptureBackend> openCaptureBackend(BackendChoice choice, const s
       break;
   }
   if (!waylandSession()) return openX11CaptureBackend(outputName, problem);
+  WlrOpening opening = openWlrCaptureBackend(outputName);
+  if (!opening.notOffered) {
+    *problem = opening.problem;
+    return std::move(opening.backend);
+  }
   return openPortalCaptureBackend(outputName, problem);
 }
 

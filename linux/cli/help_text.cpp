@@ -51,7 +51,10 @@ const char* const HelpText =
     "message says where it stands); 2 for arguments it cannot read.\n"
     "\n"
     "On X11 the cursor is drawn from the server's picture of it and the press\n"
-    "rings follow the pointer's buttons. The window records X11 screens: in a\n"
-    "Wayland session it runs under XWayland, which shows only X clients.\n";
+    "rings follow the pointer's buttons. On Wayland the compositor draws the\n"
+    "cursor into what it copies, and --press-rings is refused: Wayland shows\n"
+    "the pointer's buttons only to the program under the pointer. The window\n"
+    "records X11 screens: in a Wayland session it runs under XWayland, which\n"
+    "shows only X clients.\n";
 
 }  // namespace vistrel
