@@ -87,26 +87,30 @@ TEST(ShmPicture, OnlyTheDamagedBoxIsCopiedAndBoxesAreHeldToThePicture) {
   }
 }
 
-TEST(ShmPicture, DamageFromTheCompositorIsClippedInSixtyFourBits) {
+TEST(ShmPicture, DamageOnTheOutputBecomesABoxOfTheAreaClippedInSixtyFourBits) {
+  // The area 640 x 480 at (100, 50) on the output.
   const struct {
     std::uint32_t x, y, width, height;
     ScreenRect clipped;
   } cases[] = {
-      {0, 0, 1920, 32, {0, 0, 640, 32}},
-      {600, 470, 100, 100, {600, 470, 40, 10}},
+      {0, 0, 1920, 1080, {0, 0, 640, 480}},
+      {100, 50, 1911, 32, {0, 0, 640, 32}},
+      {700, 520, 100, 100, {600, 470, 40, 10}},
+      {90, 40, 20, 20, {0, 0, 10, 10}},
+      {0, 0, 100, 50, {0, 0, 0, 0}},
+      {740, 50, 1, 1, {0, 0, 0, 0}},
       {0xFFFFFFF0u, 0, 0x20, 5, {0, 0, 0, 0}},
-      {10, 10, 0xFFFFFFFFu, 0xFFFFFFFFu, {10, 10, 630, 470}},
-      {640, 0, 1, 1, {0, 0, 0, 0}},
-      {5, 5, 0, 3, {0, 0, 0, 0}},
+      {110, 60, 0xFFFFFFFFu, 0xFFFFFFFFu, {10, 10, 630, 470}},
+      {105, 55, 0, 3, {0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
-    const ScreenRect box = clippedDamage(c.x, c.y, c.width, c.height, 640, 480);
+    const ScreenRect box = clippedDamage(c.x, c.y, c.width, c.height, 100, 50, 640, 480);
     EXPECT_EQ(isEmpty(box), isEmpty(c.clipped)) << c.x << "," << c.y;
     if (!isEmpty(c.clipped)) {
-      EXPECT_EQ(box.left, c.clipped.left);
-      EXPECT_EQ(box.top, c.clipped.top);
-      EXPECT_EQ(box.width, c.clipped.width);
-      EXPECT_EQ(box.height, c.clipped.height);
+      EXPECT_EQ(box.left, c.clipped.left) << c.x << "," << c.y;
+      EXPECT_EQ(box.top, c.clipped.top) << c.x << "," << c.y;
+      EXPECT_EQ(box.width, c.clipped.width) << c.x << "," << c.y;
+      EXPECT_EQ(box.height, c.clipped.height) << c.x << "," << c.y;
     }
   }
 }

@@ -24,6 +24,9 @@ constexpr int StartTimeoutMs = 5000;
 // command line's 30 ms clock and one output frame at 60 Hz, with a little
 // to spare.
 constexpr long long RequestLeadMs = 50;
+// How long a request waits for the compositor's buffer offer; a later one
+// is handled when the events are next read.
+constexpr long long BufferAnswerTimeoutMs = 20;
 
 long long monotonicMs() {
   std::timespec now{};
@@ -52,6 +55,14 @@ void ScreencopyGrabber::request() {
   damage = ScreenRect{};
   copyRequested = false;
   wl_display_flush(connection.display());
+  // The copy can be asked for once the compositor has said which buffers it
+  // takes, one round trip away: waited for here rather than a tick later.
+  const long long deadline = monotonicMs() + BufferAnswerTimeoutMs;
+  while (pending != nullptr && !copyRequested && failure.empty()) {
+    const long long left = deadline - monotonicMs();
+    if (left <= 0) break;
+    if (!connection.dispatch(static_cast<int>(left))) fail("the connection to the Wayland compositor was lost");
+  }
 }
 
 void ScreencopyGrabber::copyNow() {
@@ -183,7 +194,9 @@ void ScreencopyGrabber::onFailed(void* data, zwlr_screencopy_frame_v1* frame) {
 void ScreencopyGrabber::onDamage(void* data, zwlr_screencopy_frame_v1*, std::uint32_t x, std::uint32_t y,
                                  std::uint32_t width, std::uint32_t height) {
   auto* self = static_cast<ScreencopyGrabber*>(data);
-  self->damage = unionOf(self->damage, clippedDamage(x, y, width, height, self->buffer.width(), self->buffer.height()));
+  // The damage is in the output's pixels, the copy's in the area's.
+  self->damage = unionOf(self->damage, clippedDamage(x, y, width, height, self->area.left, self->area.top,
+                                                     self->buffer.width(), self->buffer.height()));
 }
 
 void ScreencopyGrabber::onDmabuf(void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t) {}

@@ -51,16 +51,16 @@ bool acceptableShmPicture(std::uint32_t width, std::uint32_t height, std::uint32
   return true;
 }
 
-ScreenRect clippedDamage(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, int pictureWidth,
-                         int pictureHeight) {
+ScreenRect clippedDamage(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, int originX,
+                         int originY, int pictureWidth, int pictureHeight) {
   // In 64 bits: x + width may pass 32.
-  const std::uint64_t right =
-      std::min<std::uint64_t>(std::uint64_t{x} + width, static_cast<std::uint64_t>(pictureWidth));
-  const std::uint64_t bottom =
-      std::min<std::uint64_t>(std::uint64_t{y} + height, static_cast<std::uint64_t>(pictureHeight));
-  if (x >= right || y >= bottom) return ScreenRect{};
-  return ScreenRect{static_cast<int>(x), static_cast<int>(y), static_cast<int>(right - x),
-                    static_cast<int>(bottom - y)};
+  const long long left = std::max<long long>(static_cast<long long>(x) - originX, 0);
+  const long long top = std::max<long long>(static_cast<long long>(y) - originY, 0);
+  const long long right = std::min<long long>(static_cast<long long>(x) + width - originX, pictureWidth);
+  const long long bottom = std::min<long long>(static_cast<long long>(y) + height - originY, pictureHeight);
+  if (left >= right || top >= bottom) return ScreenRect{};
+  return ScreenRect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                    static_cast<int>(bottom - top)};
 }
 
 ScreenRect unionOf(const ScreenRect& a, const ScreenRect& b) {

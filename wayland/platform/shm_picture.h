@@ -38,11 +38,12 @@ struct ShmView {
 // bits. *bytes gets stride * height.
 bool acceptableShmPicture(std::uint32_t width, std::uint32_t height, std::uint32_t stride, std::size_t* bytes);
 
-// A damage box as the compositor sends it (unsigned, in the picture's
-// pixels), held to a picture of width x height; empty when nothing of it is
-// on the picture.
-ScreenRect clippedDamage(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, int pictureWidth,
-                         int pictureHeight);
+// A damage box as the compositor sends it (unsigned, in the output's
+// pixels), as a box of a picture whose top-left lies at (originX, originY)
+// on the output, held to the picture's width x height; empty when nothing
+// of it is on the picture.
+ScreenRect clippedDamage(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, int originX,
+                         int originY, int pictureWidth, int pictureHeight);
 
 // The smallest box holding both (an empty one holds nothing).
 ScreenRect unionOf(const ScreenRect& a, const ScreenRect& b);

@@ -5,6 +5,7 @@ area, and the delays put each picture where the clock saw it."""
 import time
 import unittest
 
+from recorded_frames import assert_pictures_at_their_times
 from x11_e2e_support import (LOAD_SLACK_MS, SessionCase, area_argument, differing_box, differing_box_16, file_size,
                              gif_frames, screenshot, stream_frames, test_picture, wait_until)
 
@@ -13,14 +14,6 @@ PICTURES = 6
 PICTURE_MS = 400
 FPS = 10
 INTERVAL_MS = 120  # 1000 / 10 on a 30 ms tick: every fourth tick
-
-
-def first_showing(frames, pictures, compare):
-    """For each picture, the index of the first frame equal to it, or None."""
-    found = []
-    for picture in pictures:
-        found.append(next((i for i, frame in enumerate(frames) if compare(frame, picture) is None), None))
-    return found
 
 
 class RecordingTest(SessionCase):
@@ -48,17 +41,7 @@ class RecordingTest(SessionCase):
         pictures = [test_picture(n, AREA[2], AREA[3]) for n in range(1, PICTURES + 1)]
         self.assertIsNone(compare(last, pictures[-1]), "the screenshot is the last picture")
         self.assertIsNone(compare(frames[-1], last), "the last frame is the screen under the area")
-        indices = first_showing(frames, pictures, compare)
-        self.assertNotIn(None, indices, "every picture shown is in the file")
-        self.assertEqual(indices, sorted(indices))
-        # A frame's time is the sum of the delays before it; picture k shows
-        # up on the first frame after it was drawn, so its file time follows
-        # its clock time by at most one interval (and the load's slack).
-        file_ms = [sum(delays[:i]) for i in indices]
-        for k in range(1, PICTURES):
-            clock = (shown_at[k] - shown_at[0]) * 1000
-            in_file = file_ms[k] - file_ms[0]
-            self.assertLess(abs(in_file - clock), INTERVAL_MS + LOAD_SLACK_MS, "picture %d" % (k + 1))
+        assert_pictures_at_their_times(self, frames, delays, pictures, shown_at, compare, INTERVAL_MS)
         return frames, delays, recording
 
     def test_a_gif_holds_every_picture_at_its_time_to_five_bits(self):
