@@ -114,13 +114,17 @@ void RecordingController::start() {
   }
   // A key another program holds does not stop the recording: the button
   // still pauses it, and the status line says so meanwhile.
-  pauseKeyHeld = pauseKeyWanted() && view.grabPauseKey();
-  pauseKeyTaken = pauseKeyWanted() && !pauseKeyHeld;
+  if (pauseKeyWanted()) {
+    const PauseKeyGrab grab = view.grabPauseKey();
+    pauseKeyHeld = grab == PauseKeyGrab::Held;
+    if (grab == PauseKeyGrab::TakenByAnotherProgram) pauseKeyNote = pauseKeyTakenNote();
+    if (grab == PauseKeyGrab::Unavailable) pauseKeyNote = pauseKeyUnavailableNote();
+  }
   view.enterRecordingLook();
   refreshControls();
   refreshTitle();
   refreshStatus();
-  if (pauseKeyTaken) view.showNotice(pauseKeyTakenNote());
+  if (!pauseKeyNote.empty()) view.showNotice(pauseKeyNote);
 }
 
 void RecordingController::pause() {
@@ -149,7 +153,7 @@ RunProblem RecordingController::endRecording() {
   const RunProblem problem = recording.end();
   if (pauseKeyHeld) view.releasePauseKey();
   pauseKeyHeld = false;
-  pauseKeyTaken = false;
+  pauseKeyNote.clear();
   refreshControls();
   return problem;
 }
@@ -161,7 +165,7 @@ void RecordingController::refreshStatus() {
   if (recording.state == RecorderState::Stopped) return;
   const CaptureSize size = view.captureSize();
   std::string text = statusText(recording, view.now(), size.width, size.height);
-  if (pauseKeyTaken) text += " - " + pauseKeyTakenNote();
+  if (!pauseKeyNote.empty()) text += " - " + pauseKeyNote;
   view.setStatusText(text);
 }
 

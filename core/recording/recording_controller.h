@@ -37,6 +37,14 @@ struct RecorderControls {
 // stopped or ended in doubt.
 enum class ProblemKind { NotStarted, FileInDoubt };
 
+// What asking for the pause key for the whole screen gave.
+enum class PauseKeyGrab {
+  Held,
+  TakenByAnotherProgram,
+  // The system lets no program have keys for the whole screen.
+  Unavailable,
+};
+
 // The window as the controller sees it: toolkit calls and nothing else.
 // Dialogs run modally with a nested event loop, in which ticks and the pause
 // key keep arriving.
@@ -65,9 +73,8 @@ class RecorderView {
   // The insert text frame dialog over the paused run, modal.
   virtual void runInsertDialog(RecordingRun& run) = 0;
 
-  // Control+Alt+P for the whole screen. False, holding nothing, when
-  // another program holds it.
-  virtual bool grabPauseKey() = 0;
+  // Control+Alt+P for the whole screen; holding nothing unless Held.
+  virtual PauseKeyGrab grabPauseKey() = 0;
   virtual void releasePauseKey() = 0;
 
   // The 30 ms timer that calls RecordingController::tick, in every state.
@@ -134,10 +141,10 @@ class RecordingController {
   const SettingsStore& settings;
   RecordingRun recording;
   bool ticking = false;
-  // The pause key is held for the running recording, or was wanted for it
-  // but another program holds it.
+  // The pause key is held for the running recording; or it was wanted but
+  // not had, and this says why (empty otherwise).
   bool pauseKeyHeld = false;
-  bool pauseKeyTaken = false;
+  std::string pauseKeyNote;
 };
 
 }  // namespace vistrel

@@ -57,6 +57,10 @@ std::string pathTooLongProblem(const std::string& path, std::size_t maxBytes) {
 
 std::string pauseKeyTakenNote() { return "Control+Alt+P is held by another program: pause with the [pause] button"; }
 
+std::string pauseKeyUnavailableNote() {
+  return "Control+Alt+P cannot be had on this desktop: pause with the [pause] button";
+}
+
 std::string stoppedProblem(const std::string& path, const std::string& why) {
   return "Vistrel stopped recording into " + quoted(path) + " because " + why + ".";
 }

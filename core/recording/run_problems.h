@@ -20,9 +20,10 @@ std::string streamNotStartedProblem(const std::string& path, const std::string& 
 // short (naming another file).
 std::string pathTooLongProblem(const std::string& path, std::size_t maxBytes);
 
-// Said while a recording goes on without its pause key, which another
-// program holds.
+// Said while a recording goes on without its pause key: another program
+// holds it, or the system gives no program keys for the whole screen.
 std::string pauseKeyTakenNote();
+std::string pauseKeyUnavailableNote();
 
 // The reasons a running recording can give.
 extern const char OutOfMemoryReason[];

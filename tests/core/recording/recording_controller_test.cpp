@@ -97,9 +97,9 @@ class FakeView final : public RecorderView {
       run.insertCount += 1;
     }
   }
-  bool grabPauseKey() override {
+  PauseKeyGrab grabPauseKey() override {
     calls.push_back(keyTaken ? "grab key: taken" : "grab key");
-    return !keyTaken;
+    return keyTaken ? PauseKeyGrab::TakenByAnotherProgram : PauseKeyGrab::Held;
   }
   void releasePauseKey() override { calls.push_back("release key"); }
   void startTick() override { calls.push_back("tick start"); }
