@@ -15,10 +15,11 @@
 #include <optional>
 #include <string>
 
+#include "gtk/dialog_owner.h"
+#include "gtk/gtk_handles.h"
+#include "gtk/tick_timer.h"
 #include "recording/recording_controller.h"
 #include "recording/settings_store.h"
-#include "x11/gui/gtk_handles.h"
-#include "x11/gui/tick_timer.h"
 #include "x11/gui/window_layout.h"
 #include "x11/platform/frame_grabber.h"
 #include "x11/platform/hot_key.h"
@@ -43,7 +44,7 @@ struct FrameExtents {
   bool operator!=(const FrameExtents& other) const { return !(*this == other); }
 };
 
-class MainWindow final : public RecorderView {
+class MainWindow final : public RecorderView, public DialogOwner {
  public:
   // settings must outlive the window; settingsPath names its file in
   // messages. display is GDK's own connection.
@@ -154,7 +155,8 @@ class MainWindow final : public RecorderView {
 
   // Runs dialog modally (ticks and the hot key keep arriving) and answers
   // its response; a close request meanwhile ends it.
-  int runDialog(GtkWidget* dialog);
+  int runDialog(GtkWidget* dialog) override;
+  GtkWindow* ownerWindow() const override { return GTK_WINDOW(window); }
   // Shows message in a message dialog titled "Vistrel" (and on the standard
   // error stream, for whoever started the program from a terminal).
   void showProblem(const std::string& message, GtkMessageType type);

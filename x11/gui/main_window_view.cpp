@@ -3,9 +3,9 @@
 #include <iostream>
 #include <string>
 
-#include "x11/gui/insert_dialog.h"
+#include "gtk/insert_dialog.h"
+#include "gtk/save_chooser.h"
 #include "x11/gui/main_window.h"
-#include "x11/gui/save_chooser.h"
 
 namespace vistrel {
 
@@ -18,7 +18,7 @@ constexpr int CaptureTickMs = 30;
 bool MainWindow::chooseFile(const std::string&, RecordOptions&, std::string* chosen) {
   // The chooser starts at run.lastfn and its panel edits run.options: the
   // controller's own.
-  return chooseRecordingFile(*this, chosen);
+  return chooseRecordingFile(*this, controller.run(), chosen);
 }
 
 void MainWindow::showProblem(const std::string& message, ProblemKind kind) {
@@ -59,7 +59,7 @@ void MainWindow::showControls(const RecorderControls& controls) {
   refreshLayout();
 }
 
-void MainWindow::runInsertDialog(RecordingRun&) { vistrel::runInsertDialog(*this); }
+void MainWindow::runInsertDialog(RecordingRun& run) { vistrel::runInsertDialog(*this, run); }
 
 // X answers BadAccess when another client holds any of the key's
 // combinations.

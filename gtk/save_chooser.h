@@ -1,19 +1,20 @@
 // The save chooser of the Record command: GTK's file chooser with the file
 // types (the type of the last file first) and the record options panel as
-// its extra widget. Native front end only; user-interface thread only.
+// its extra widget. Both GTK windows; user-interface thread only.
 #pragma once
 
 #include <string>
 
-#include "x11/gui/main_window.h"
+#include "gtk/dialog_owner.h"
+#include "recording/recording_run.h"
 
 namespace vistrel {
 
-// Runs the chooser over window, starting at the last file. True with the
-// chosen path when the user chose a file; a name typed without an extension
-// gets that of the type shown in the list. The panel's options reach
-// window.run.options in either case.
-bool chooseRecordingFile(MainWindow& window, std::string* chosen);
+// Runs the chooser over owner's window, starting at run.lastfn. True with
+// the chosen path when the user chose a file; a name typed without an
+// extension gets that of the type shown in the list. The panel's options
+// reach run.options in either case.
+bool chooseRecordingFile(DialogOwner& owner, RecordingRun& run, std::string* chosen);
 
 // The name the chooser answers, completed: name as it is when its last part
 // has an extension (a '.' that does not begin it), else name + "." +

@@ -2,13 +2,14 @@
 // rules; GTK's chooser shows a filter per type and adds no extension of its
 // own, so a bare name is completed here, as the Windows dialog does with its
 // default extension.
-#include "x11/gui/save_chooser.h"
+#include "gtk/save_chooser.h"
 
 #include <memory>
 #include <vector>
 
+#include "gtk/gtk_handles.h"
+#include "gtk/record_options_panel.h"
 #include "recording/recording_files.h"
-#include "x11/gui/record_options_panel.h"
 
 namespace vistrel {
 
@@ -62,11 +63,10 @@ std::string withDefaultExtension(const std::string& name, const std::string& ext
   return name + "." + extension;
 }
 
-bool chooseRecordingFile(MainWindow& window, std::string* chosen) {
-  RecordingRun& run = window.run;
+bool chooseRecordingFile(DialogOwner& owner, RecordingRun& run, std::string* chosen) {
   const FileTypeList list = buildFileTypeList(run.lastfn);
   GtkWidget* dialog =
-      gtk_file_chooser_dialog_new("Choose file for recording", GTK_WINDOW(window.window), GTK_FILE_CHOOSER_ACTION_SAVE,
+      gtk_file_chooser_dialog_new("Choose file for recording", owner.ownerWindow(), GTK_FILE_CHOOSER_ACTION_SAVE,
                                   "_Cancel", GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -95,7 +95,7 @@ bool chooseRecordingFile(MainWindow& window, std::string* chosen) {
   RecordOptionsPanel panel(run.options);
   gtk_file_chooser_set_extra_widget(chooser, panel.widget());
 
-  const bool accepted = window.runDialog(dialog) == GTK_RESPONSE_ACCEPT;
+  const bool accepted = owner.runDialog(dialog) == GTK_RESPONSE_ACCEPT;
   std::string path;
   if (accepted) {
     GText name(gtk_file_chooser_get_filename(chooser));

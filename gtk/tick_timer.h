@@ -1,14 +1,14 @@
 // The capture tick's clock and timer. The timer is a timerfd in the GLib
 // main loop: its expirations are fixed points of the monotonic clock, so a
 // late tick does not push back the ones after it, as g_timeout_add's
-// re-arming from the moment of dispatch does. Native front end only;
+// re-arming from the moment of dispatch does. Both GTK windows;
 // user-interface thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
-#include "x11/gui/gtk_handles.h"
+#include "gtk/gtk_handles.h"
 
 namespace vistrel {
 

@@ -1,7 +1,7 @@
 // The record options panel, the save chooser's extra widget: the same
 // fields, rules and stored values as the Windows panel. It shows the
 // options when it is made and gives them back when the chooser has closed,
-// whether a file was chosen or not. Native front end only; user-interface
+// whether a file was chosen or not. Both GTK windows; user-interface
 // thread only.
 #pragma once
 

@@ -2,7 +2,7 @@
 // duration, text and font follow its check box, the stop time follows the
 // automatic stop's, and the title text is selected whole when it takes the
 // focus, so that typing replaces the placeholder.
-#include "x11/gui/record_options_panel.h"
+#include "gtk/record_options_panel.h"
 
 #include <cstdio>
 #include <string>

@@ -3,12 +3,13 @@
 // count on the button. The same fields and rules as the Windows dialog; the
 // duration and darkening boxes are read back on every change, the dialog's
 // own filling included, so the values in effect are always those the boxes
-// show. Native front end only; user-interface thread only.
+// show. Both GTK windows; user-interface thread only.
 #pragma once
 
 #include <gtk/gtk.h>
 
-#include "x11/gui/main_window.h"
+#include "gtk/dialog_owner.h"
+#include "recording/recording_run.h"
 
 namespace vistrel {
 
@@ -39,7 +40,7 @@ class InsertDialog {
   RecordingRun& run;
 };
 
-// Opens the dialog over the main window and runs it until it is closed.
-void runInsertDialog(MainWindow& window);
+// Opens the dialog over owner's window and runs it until it is closed.
+void runInsertDialog(DialogOwner& owner, RecordingRun& run);
 
 }  // namespace vistrel

@@ -1,5 +1,5 @@
 // The choice of the native program's settings file.
-#include "x11/gui/settings_location.h"
+#include "gtk/settings_location.h"
 
 #include "recording/settings_path.h"
 

@@ -1,5 +1,5 @@
 // The tick's timerfd, watched by the default main context.
-#include "x11/gui/tick_timer.h"
+#include "gtk/tick_timer.h"
 
 #include <glib-unix.h>
 #include <sys/timerfd.h>

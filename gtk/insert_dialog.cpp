@@ -1,11 +1,11 @@
 // The insert dialog's controls and rules.
-#include "x11/gui/insert_dialog.h"
+#include "gtk/insert_dialog.h"
 
 #include <cstdio>
 #include <string>
 
+#include "gtk/record_options_panel.h"
 #include "recording/box_reading.h"
-#include "x11/gui/record_options_panel.h"
 
 namespace vistrel {
 
@@ -107,9 +107,9 @@ void InsertDialog::onAlphaChanged(GtkEditable* box, gpointer self) {
 
 void InsertDialog::onInsert(GtkWidget*, gpointer self) { static_cast<InsertDialog*>(self)->insert(); }
 
-void runInsertDialog(MainWindow& window) {
-  InsertDialog dialog(GTK_WINDOW(window.window), window.run);
-  window.runDialog(dialog.dialog);
+void runInsertDialog(DialogOwner& owner, RecordingRun& run) {
+  InsertDialog dialog(owner.ownerWindow(), run);
+  owner.runDialog(dialog.dialog);
 }
 
 }  // namespace vistrel
