@@ -79,7 +79,8 @@ void ScreencopyGrabber::copyNow() {
   }
   // A first picture, or one in a new buffer, is read whole after a plain
   // copy; later ones wait for damage and say where it is.
-  readWhole = !havePicture || buffer.buffer() != before;
+  readWhole = !havePicture || moved || buffer.buffer() != before;
+  moved = false;
   if (!readWhole) {
     zwlr_screencopy_frame_v1_copy_with_damage(pending, buffer.buffer());
   } else {
@@ -105,6 +106,18 @@ void ScreencopyGrabber::pictureArrived() {
 
 void ScreencopyGrabber::fail(const std::string& why) {
   if (failure.empty()) failure = why;
+  if (pending != nullptr) {
+    zwlr_screencopy_frame_v1_destroy(pending);
+    pending = nullptr;
+  }
+}
+
+void ScreencopyGrabber::moveTo(int left, int top) {
+  if (left == area.left && top == area.top) return;
+  area.left = left;
+  area.top = top;
+  moved = true;
+  // A request for the old place is of no use any more.
   if (pending != nullptr) {
     zwlr_screencopy_frame_v1_destroy(pending);
     pending = nullptr;

@@ -53,6 +53,11 @@ class ScreencopyGrabber final : public FrameGrabber {
   // the output is gone or the compositor can no longer copy it.
   std::string service();
 
+  // The area moves to (left, top), its size kept (the window's frame was
+  // dragged): the next picture is of the new place, and until it comes
+  // the last one stands.
+  void moveTo(int left, int top);
+
   long long framesGrabbed() const { return grabs; }
   // Pictures the compositor has delivered, the first one included.
   long long picturesReceived() const { return pictures; }
@@ -99,6 +104,8 @@ class ScreencopyGrabber final : public FrameGrabber {
   // The request copies into a buffer the picture has not been read from
   // yet, so all of it is read at ready.
   bool readWhole = true;
+  // The area moved since the last picture: the next is read whole.
+  bool moved = false;
 
   std::string failure;
   long long grabs = 0;

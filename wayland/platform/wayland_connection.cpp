@@ -123,6 +123,8 @@ void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t 
     // Version 2 brings the damage, 3 the buffer_done event.
     self->screencopyManager = static_cast<zwlr_screencopy_manager_v1*>(
         wl_registry_bind(registry, name, &zwlr_screencopy_manager_v1_interface, std::min<std::uint32_t>(version, 3)));
+  } else if (std::strcmp(interface, "zwlr_layer_shell_v1") == 0) {
+    self->layerShell = true;
   } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
     self->addOutput(name, version);
   }

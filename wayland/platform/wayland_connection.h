@@ -46,6 +46,9 @@ class WaylandConnection {
   wl_shm* shm() const { return sharedMemory; }
   // Null when the compositor offers no screen copy of version 2 or later.
   zwlr_screencopy_manager_v1* screencopy() const { return screencopyManager; }
+  // The compositor offers zwlr_layer_shell_v1, where a client can place a
+  // surface of its own.
+  bool offersLayerShell() const { return layerShell; }
 
   // The output of that name, or the first one for an empty name; null when
   // there is none.
@@ -72,6 +75,7 @@ class WaylandConnection {
   zxdg_output_manager_v1* xdgOutputManager = nullptr;
   zwlr_screencopy_manager_v1* screencopyManager = nullptr;
   std::vector<std::unique_ptr<WaylandOutput>> outputs;
+  bool layerShell = false;
 };
 
 }  // namespace vistrel
