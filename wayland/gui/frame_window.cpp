@@ -113,6 +113,10 @@ void FrameWindow::build() {
                            this);
   gtk_widget_show_all(window);
   gtk_widget_hide(insertButton);
+  // The geometry is told once the surface with its input region has been
+  // committed: after GDK's own handler of the frame's end.
+  g_signal_connect_swapped(gtk_widget_get_frame_clock(window), "after-paint",
+                           G_CALLBACK(+[](FrameWindow* self) { self->publishGeometry(); }), this);
 }
 
 void FrameWindow::open() {
@@ -163,7 +167,6 @@ void FrameWindow::applyPlace() {
     grabber->moveTo(hole.left, hole.top);
   }
   updateInputRegion();
-  publishGeometry();
 }
 
 void FrameWindow::updateInputRegion() {
@@ -224,7 +227,6 @@ gboolean FrameWindow::onDraw(GtkWidget* widget, cairo_t* cairo, gpointer data) {
 void FrameWindow::onSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data) {
   auto* self = static_cast<FrameWindow*>(data);
   self->updateInputRegion();
-  self->publishGeometry();
 }
 
 gboolean FrameWindow::onPress(GtkWidget* widget, GdkEventButton* event, gpointer data) {
@@ -239,8 +241,8 @@ gboolean FrameWindow::onPress(GtkWidget* widget, GdkEventButton* event, gpointer
   self->dragging = true;
   self->dragPart = part;
   self->dragStart = self->place;
-  self->dragPressX = self->place.left + x;
-  self->dragPressY = self->place.top + y;
+  self->dragPressX = x;
+  self->dragPressY = y;
   return TRUE;
 }
 
@@ -250,9 +252,11 @@ gboolean FrameWindow::onMotion(GtkWidget* widget, GdkEventMotion* event, gpointe
   int x = 0, y = 0;
   gtk_widget_translate_coordinates(widget, self->window, static_cast<int>(event->x), static_cast<int>(event->y), &x,
                                    &y);
-  // The event is in the surface's coordinates at its present place.
-  const int dx = self->place.left + x - self->dragPressX;
-  const int dy = self->place.top + y - self->dragPressY;
+  // While the button is held, sway gives the pointer in the coordinates of
+  // the surface's place at the press, however far the surface has moved
+  // since: the distance from the press is the drag's.
+  const int dx = x - self->dragPressX;
+  const int dy = y - self->dragPressY;
   const ScreenRect next =
       draggedPlace(self->dragStart, self->dragPart, dx, dy, self->output.logicalWidth, self->output.logicalHeight);
   if (next.left != self->place.left || next.top != self->place.top || next.width != self->place.width ||

@@ -108,8 +108,8 @@ class FrameWindow final : public RecorderView, public DialogOwner {
   // What the screen copy last said was wrong, said once.
   std::string shownGrabProblem;
 
-  // A drag: the part pressed, the place then, and the press in output
-  // coordinates (the surface's own plus its place when the event came).
+  // A drag: the part pressed, the place then, and the press in the
+  // surface's coordinates.
   bool dragging = false;
   FramePart dragPart = FramePart::Hole;
   ScreenRect dragStart;

@@ -8,7 +8,9 @@
 //   vistrel_wayland_scene LEFT TOP WIDTH HEIGHT
 //
 // Input: lines "picture" followed by WIDTH x HEIGHT x 4 bytes (blue, green,
-// red, pad, top row first), or "quit".
+// red, pad, top row first), "clicks" (answered "clicks N X Y": the presses
+// of any button that reached the surface, and where the last one was, in
+// the surface's coordinates), or "quit".
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -30,6 +32,10 @@ namespace {
 struct Scene {
   wl_compositor* compositor = nullptr;
   wl_shm* shm = nullptr;
+  wl_seat* seat = nullptr;
+  wl_pointer* pointer = nullptr;
+  int clicks = 0;
+  double pointerX = 0, pointerY = 0, clickX = 0, clickY = 0;
   zwlr_layer_shell_v1* layerShell = nullptr;
   std::uint32_t configureSerial = 0;
   bool configured = false;
@@ -43,6 +49,8 @@ void global(void* data, wl_registry* registry, std::uint32_t name, const char* i
     scene->compositor = static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 4));
   } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
     scene->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+  } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && scene->seat == nullptr) {
+    scene->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
   } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
     scene->layerShell =
         static_cast<zwlr_layer_shell_v1*>(wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
@@ -63,6 +71,38 @@ void frameCallbackDone(void* data, wl_callback* callback, std::uint32_t) {
   static_cast<Scene*>(data)->frameDone = true;
   wl_callback_destroy(callback);
 }
+
+void pointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
+  auto* scene = static_cast<Scene*>(data);
+  scene->pointerX = wl_fixed_to_double(x);
+  scene->pointerY = wl_fixed_to_double(y);
+}
+void pointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface*) {}
+void pointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+  pointerEnter(data, nullptr, 0, nullptr, x, y);
+}
+void pointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state) {
+  auto* scene = static_cast<Scene*>(data);
+  if (state != WL_POINTER_BUTTON_STATE_PRESSED) return;
+  ++scene->clicks;
+  scene->clickX = scene->pointerX;
+  scene->clickY = scene->pointerY;
+}
+void pointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+
+// Version 1 of the seat: the events after axis never come.
+const wl_pointer_listener pointerListener = {pointerEnter, pointerLeave, pointerMotion, pointerButton, pointerAxis,
+                                             nullptr,      nullptr,      nullptr,       nullptr,       nullptr};
+
+// The pointer is asked for once the seat has one: the test's virtual
+// pointer may come after the scene.
+void seatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
+  auto* scene = static_cast<Scene*>(data);
+  if ((capabilities & WL_SEAT_CAPABILITY_POINTER) == 0 || scene->pointer != nullptr) return;
+  scene->pointer = wl_seat_get_pointer(seat);
+  wl_pointer_add_listener(scene->pointer, &pointerListener, scene);
+}
+void seatName(void*, wl_seat*, const char*) {}
 
 bool readExactly(std::uint8_t* bytes, std::size_t size) {
   std::size_t done = 0;
@@ -117,6 +157,8 @@ int main(int argc, char** argv) {
                                            WL_SHM_FORMAT_XRGB8888);
   }
 
+  static const wl_seat_listener seatListener = {seatCapabilities, seatName};
+  if (scene.seat != nullptr) wl_seat_add_listener(scene.seat, &seatListener, &scene);
   wl_surface* surface = wl_compositor_create_surface(scene.compositor);
   zwlr_layer_surface_v1* layer = zwlr_layer_shell_v1_get_layer_surface(scene.layerShell, surface, nullptr,
                                                                        ZWLR_LAYER_SHELL_V1_LAYER_TOP, "vistrel-scene");
@@ -158,6 +200,13 @@ int main(int argc, char** argv) {
   char line[64];
   while (std::fgets(line, sizeof line, stdin) != nullptr) {
     if (std::strncmp(line, "quit", 4) == 0) break;
+    if (std::strncmp(line, "clicks", 6) == 0) {
+      // What has arrived so far, after a round trip.
+      if (wl_display_roundtrip(display) < 0) return 1;
+      std::printf("clicks %d %.0f %.0f\n", scene.clicks, scene.clickX, scene.clickY);
+      std::fflush(stdout);
+      continue;
+    }
     if (std::strncmp(line, "picture", 7) != 0) continue;
     std::uint8_t* pixels = memory + static_cast<std::size_t>(next) * pictureBytes;
     if (!readExactly(pixels, pictureBytes)) break;
