@@ -3,12 +3,15 @@ through the compositor's screen copy) and Debian's wf-recorder at 10 and 30
 frames a second, and prints each recorder's CPU time, the compositor's CPU
 time beyond that of the scene alone, the frames and the file's size.
 
-The scene: the Wayland tests' scene program, 640 x 480 at (100, 100) on a
-headless sway, showing a new picture 25 times a second. wf-recorder has no
-frame-rate ceiling of its own: it takes a frame at every change and its
-ffmpeg fps filter keeps the rate asked for.
+The scenes, each recorded 640 x 480 at (100, 100) on a headless sway:
+"pictures", the Wayland tests' scene program showing a new picture of
+coloured cells 25 times a second (all of the area changes every frame);
+"terminal", a foot terminal over the output printing a line every 40 ms
+(a scrolling terminal). wf-recorder has no frame-rate ceiling of its own:
+it takes a frame at every change and its ffmpeg fps filter keeps the rate
+asked for.
 
-usage: compare_with_wf_recorder.py VISTREL SCENE [--seconds N]"""
+usage: compare_with_wf_recorder.py VISTREL SCENE [--seconds N] [--scene pictures|terminal]"""
 
 import argparse
 import os
@@ -52,6 +55,18 @@ def sway_pid(session):
     return session.sway.pid
 
 
+class TerminalScene:
+    def __init__(self):
+        script = "i=0; while :; do i=$((i+1)); echo \"line $i: $(date +%T.%N) the quick brown fox\"; sleep 0.04; done"
+        self.process = subprocess.Popen(["foot", "sh", "-c", script], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        time.sleep(1.0)
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+
+
 class ChangingScene:
     def __init__(self, program):
         self.scene = SceneProcess([program] + [str(v) for v in AREA], AREA)
@@ -90,12 +105,13 @@ def main():
     parser.add_argument("vistrel")
     parser.add_argument("scene")
     parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--scene", choices=("pictures", "terminal"), default="pictures")
     arguments = parser.parse_args()
     if shutil.which("wf-recorder") is None:
         sys.exit("compare_with_wf_recorder: wf-recorder is missing (scripts/setup installs it)")
     folder = tempfile.mkdtemp(prefix="vistrel-bench-wayland-")
     session = PrivateWaylandSession()
-    scene = ChangingScene(arguments.scene)
+    scene = ChangingScene(arguments.scene) if arguments.scene == "pictures" else TerminalScene()
     try:
         sway = sway_pid(session)
         left, top, width, height = AREA
@@ -104,7 +120,7 @@ def main():
         before = cpu_seconds(sway)
         time.sleep(seconds)
         baseline = cpu_seconds(sway) - before
-        print("scene alone: sway %.2f s CPU in %.0f s" % (baseline, seconds))
+        print("%s scene alone: sway %.2f s CPU in %.0f s" % (arguments.scene, baseline, seconds))
         print("%-26s %4s %9s %9s %12s %10s" % ("recorder", "fps", "CPU s", "CPU %", "sway extra s", "file KB"))
         for fps in (10, 30):
             cases = [

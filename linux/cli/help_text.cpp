@@ -53,8 +53,11 @@ const char* const HelpText =
     "On X11 the cursor is drawn from the server's picture of it and the press\n"
     "rings follow the pointer's buttons. On Wayland the compositor draws the\n"
     "cursor into what it copies, and --press-rings is refused: Wayland shows\n"
-    "the pointer's buttons only to the program under the pointer. The window\n"
-    "records X11 screens: in a Wayland session it runs under XWayland, which\n"
-    "shows only X clients.\n";
+    "the pointer's buttons only to the program under the pointer.\n"
+    "\n"
+    "The window: on a Wayland compositor with the layer shell and the screen\n"
+    "copy (sway and other wlroots compositors) a frame above the windows, with\n"
+    "no pause key (its button and SIGUSR1 pause); elsewhere the X11 window,\n"
+    "which in a Wayland session runs under XWayland and sees only X clients.\n";
 
 }  // namespace vistrel
