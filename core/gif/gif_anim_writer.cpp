@@ -114,7 +114,7 @@ bool GifAnimWriter::writeScreenDescriptor() {
 bool GifAnimWriter::writeRepeatBlock(int repeatCount) {
   // Application extension "NETSCAPE2.0": sub-block 1 carries the number of
   // repeats after the first play, 0 meaning endless.
-  const int repeatValue = repeatCount >= 2 && repeatCount <= MaxGifRepeatCount ? repeatCount - 1 : 0;
+  const int repeatValue = repeatCount >= 2 && repeatCount - 1 <= MaxGifRepeatCount ? repeatCount - 1 : 0;
   static const char identifier[] = "NETSCAPE2.0";
   const GifByteType repeat[3] = {1, static_cast<GifByteType>(repeatValue & 0xFF),
                                  static_cast<GifByteType>(repeatValue >> 8)};

@@ -17,6 +17,7 @@
 #include "tools/convert/edited_frame_source.h"
 #include "tools/convert/frame_sink.h"
 #include "tools/convert/gif_conversion.h"
+#include "tools/convert/output_file.h"
 #include "tools/convert/png_frames_sink.h"
 #include "tools/convert/raw_frame_source.h"
 #include "tools/convert/vrl_conversion.h"
@@ -37,7 +38,8 @@ const char usage[] =
     "                      top row first), one after another; INPUT - reads standard input\n"
     "  --delay MS          each raw frame is shown for MS milliseconds (1 to 600000)\n"
     "  --transparency      pixels that did not change become transparent (smaller files)\n"
-    "  --repeat N          how many times the animation plays: 0 (the default) endless, up to 65536\n"
+    "  --repeat N          the GIF's loop count: it plays N times more after the first (0, the default:\n"
+    "                      endlessly), up to 65535\n"
     "       vistrel-convert [--raw WIDTHxHEIGHT --delay MS] INPUT OUTPUT.vrl\n"
     "                      writes a capture stream; without --raw, INPUT is a .vrl to re-encode\n"
     "       vistrel-convert [--transparency] [--repeat N] INPUT.vrl OUTPUT.gif\n"
@@ -50,7 +52,11 @@ const char usage[] =
     "                      prints the frame size, groups, frames, total duration and any damage,\n"
     "                      and what the editing options keep\n"
     "       vistrel-convert [editing] [--raw WIDTHxHEIGHT --delay MS] --frames DIRECTORY INPUT\n"
-    "                      writes every frame as DIRECTORY/frame-000001.png and so on\n";
+    "                      writes every frame as DIRECTORY/frame-000001.png and so on, into a folder\n"
+    "                      that holds no frames yet\n"
+    "  --                  ends the options: what follows is INPUT and OUTPUT, even when it starts with -\n"
+    "  An OUTPUT is written whole beside its name and only then takes the place of any file there;\n"
+    "  an OUTPUT that is the INPUT is refused.\n";
 
 struct Arguments {
   bool transparency = false;
@@ -60,7 +66,7 @@ struct Arguments {
   long delayMs = 0;
   std::string input;
   std::string output;
-  bool streamInput = false;  // a .vrl, read without --raw
+  bool streamInput = false;     // a .vrl, read without --raw
   std::string framesDirectory;  // --frames: PNG files there instead of OUTPUT
   EditOptions edit;
   WebmOptions webm;
@@ -109,9 +115,19 @@ bool endsWithIgnoringCase(const std::string& text, const std::string& ending) {
 int parseArguments(int argc, char** argv, Arguments& arguments) {
   bool haveSize = false, haveDelay = false;
   int positional = 0;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded) {
+      if (positional >= 2) return usageError("too many arguments");
+      (positional++ == 0 ? arguments.input : arguments.output) = argument;
+      continue;
+    }
     std::string editProblem;
     const EditOption edit = parseEditOption(argument, value, arguments.edit, editProblem);
     if (edit == EditOption::Mistaken) return usageError(editProblem);
@@ -131,7 +147,7 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
       arguments.transparency = true;
     } else if (argument == "--repeat") {
       if (!parseNumber(value, 0, MaxGifRepeatCount, arguments.repeatCount)) {
-        return usageError("--repeat needs a count from 0 to 65536");
+        return usageError("--repeat needs a loop count from 0 (endless) to " + std::to_string(MaxGifRepeatCount));
       }
       ++i;
     } else if (argument == "--raw") {
@@ -182,8 +198,8 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
     if (!haveDelay) return usageError("give the time each raw frame is shown with --delay MS");
   }
   const bool webmOutput = !toFrames && endsWithIgnoringCase(arguments.output, ".webm");
-  if (!toFrames && !endsWithIgnoringCase(arguments.output, ".gif") &&
-      !endsWithIgnoringCase(arguments.output, ".vrl") && !webmOutput) {
+  if (!toFrames && !endsWithIgnoringCase(arguments.output, ".gif") && !endsWithIgnoringCase(arguments.output, ".vrl") &&
+      !webmOutput) {
     return usageError("the output must be a .gif, .vrl or .webm file");
   }
   if ((arguments.qualityGiven || arguments.webm.lossless) && !webmOutput) {
@@ -204,18 +220,19 @@ std::unique_ptr<FrameSource> openSource(const Arguments& arguments, std::string&
                               problem);
 }
 
-std::unique_ptr<FrameSink> createSink(const Arguments& arguments, const FrameSource& source, std::string& problem) {
+// The sink writes path, the new file beside the output.
+std::unique_ptr<FrameSink> createSink(const Arguments& arguments, const std::string& path, const FrameSource& source,
+                                      std::string& problem) {
   if (!arguments.framesDirectory.empty()) return createPngFramesSink(arguments.framesDirectory, problem);
-  if (endsWithIgnoringCase(arguments.output, ".vrl")) {
-    return createVrlSink(arguments.output, source.width(), source.height(), problem);
-  }
-  if (endsWithIgnoringCase(arguments.output, ".webm")) {
-    return createWebmSink(arguments.output, source.width(), source.height(), arguments.webm, problem);
+  const std::string& name = arguments.output;
+  if (endsWithIgnoringCase(name, ".vrl")) return createVrlSink(path, name, source.width(), source.height(), problem);
+  if (endsWithIgnoringCase(name, ".webm")) {
+    return createWebmSink(path, name, source.width(), source.height(), arguments.webm, problem);
   }
   GifConversionOptions options;
   options.transparency = arguments.transparency;
   options.repeatCount = static_cast<int>(arguments.repeatCount);
-  return createGifSink(arguments.output, source.width(), source.height(), options, problem);
+  return createGifSink(path, name, source.width(), source.height(), options, problem);
 }
 
 int run(int argc, char** argv) {
@@ -225,6 +242,12 @@ int run(int argc, char** argv) {
   const int status = parseArguments(argc, argv, arguments);
   if (status >= 0) return status;
 
+  const bool toFrames = !arguments.framesDirectory.empty();
+  if (!toFrames && arguments.input != "-" && sameFile(arguments.input, arguments.output)) {
+    std::fprintf(stderr, "vistrel-convert: %s is the input %s; give the output another name\n",
+                 arguments.output.c_str(), arguments.input.c_str());
+    return 2;
+  }
   std::string problem;
   std::unique_ptr<FrameSource> source = openSource(arguments, problem);
   if (!source) {
@@ -244,13 +267,22 @@ int run(int argc, char** argv) {
       return 1;
     }
   }
-  std::unique_ptr<FrameSink> sink = createSink(arguments, *source, problem);
+  const std::string& target = toFrames ? arguments.framesDirectory : arguments.output;
+  ReplacingOutput output(arguments.output);
+  if (!toFrames) {
+    problem = output.create();
+    if (!problem.empty()) {
+      std::fprintf(stderr, "vistrel-convert: %s: the file could not be created (%s)\n", target.c_str(),
+                   problem.c_str());
+      return 1;
+    }
+  }
+  std::unique_ptr<FrameSink> sink = createSink(arguments, output.partialPath(), *source, problem);
   if (!sink) {
-    const std::string& target = arguments.framesDirectory.empty() ? arguments.output : arguments.framesDirectory;
     std::fprintf(stderr, "vistrel-convert: %s: %s\n", target.c_str(), problem.c_str());
     return 1;
   }
-  return convertFrames(*source, *sink, inputName(arguments.input));
+  return convertFrames(*source, *sink, inputName(arguments.input), toFrames ? nullptr : &output);
 }
 
 }  // namespace

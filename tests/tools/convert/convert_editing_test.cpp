@@ -241,15 +241,16 @@ TEST_F(ConvertEditingTest, CutsRawInput) {
       }
     }
   }
-  // Frames at 100, 200, 300, 400, 500.
+  // Frames at 0, 100, 200, 300 and 400, each on show for 100 ms.
   for (const char* input : {"file", "-"}) {
     SCOPED_TRACE(input);
     const std::string source = std::string(input) == "-" ? "-" : inQuotes(raw);
     const std::string stdinPath = std::string(input) == "-" ? raw : "";
     std::filesystem::remove(std::filesystem::u8path(output));
-    ToolRun run = runTool("--raw 40x20 --delay 100 --from 0.25 --to 0.45 " + source + " " + inQuotes(output), stdinPath);
+    ToolRun run =
+        runTool("--raw 40x20 --delay 100 --from 0.25 --to 0.45 " + source + " " + inQuotes(output), stdinPath);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(readStream(output).frames, (std::vector<Shown>{{1, 0}, {2, 50}, {3, 100}, {3, 50}}));
+    EXPECT_EQ(readStream(output).frames, (std::vector<Shown>{{2, 0}, {3, 50}, {4, 100}, {4, 50}}));
 
     // Past the end: refused, and nothing left behind.
     std::filesystem::remove(std::filesystem::u8path(output));

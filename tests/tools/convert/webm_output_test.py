@@ -163,8 +163,9 @@ class WebmOutputTest(unittest.TestCase):
         # Players seek through the Cues element, which lists the key frames.
         with open(output, "rb") as written:
             self.assertIn(b"\x1c\x53\xbb\x6b", written.read())
-        # The last frame stays on show for the stream's last delay.
-        self.assertAlmostEqual(float(probe_value(output, "format=duration")[0]), (starts[-1] + 50) / 1000, places=2)
+        # A stream ends as its last frame appears: the file lasts the sum of
+        # the delays.
+        self.assertAlmostEqual(float(probe_value(output, "format=duration")[0]), sum(delays) / 1000, places=2)
         self.assertEqual(probe_value(output, "stream=codec_name,width,height,pix_fmt"), ["vp9", "48", "32", "yuv420p"])
 
         pictures = decoded_frames(output, 48, 32)
