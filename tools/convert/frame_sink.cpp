@@ -5,11 +5,20 @@
 // place of what was at its name.
 #include "tools/convert/frame_sink.h"
 
+#include <chrono>
 #include <cstdio>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "files/utf8_file_stream.h"
 #include "raster/memory_bitmap.h"
+#include "tools/convert/edit_options.h"
 #include "tools/convert/output_file.h"
+#include "tools/convert/size_budget.h"
 
 namespace vistrel::convert {
 
@@ -21,6 +30,47 @@ std::string writeFailure(const std::string& name, std::uint32_t code) {
 }
 
 namespace {
+
+// The progress line on a terminal: once a conversion has taken a second, the
+// frames, the output's time and the bytes written so far, a few times a
+// second, on one line that is cleared at the end.
+class ProgressLine {
+ public:
+  ProgressLine() : next(Clock::now() + std::chrono::seconds(1)) {
+#if defined(_WIN32)
+    terminal = _isatty(_fileno(stderr)) != 0;
+#else
+    terminal = isatty(fileno(stderr)) != 0;
+#endif
+  }
+  ~ProgressLine() {
+    if (shown) std::fprintf(stderr, "\r%*s\r", static_cast<int>(width), "");
+  }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void update(long long frames, long long outputMs, const FrameSink& sink) {
+    if (!terminal) return;
+    const Clock::time_point now = Clock::now();
+    if (now < next) return;
+    next = now + std::chrono::milliseconds(250);
+    char line[160];
+    const int length = std::snprintf(line, sizeof line, "vistrel-convert: %lld frames, %s, %s written", frames,
+                                     secondsText(outputMs).c_str(), bytesText(sink.bytesSoFar()).c_str());
+    if (length <= 0) return;
+    std::fprintf(stderr, "\r%-*s", static_cast<int>(width), line);
+    std::fflush(stderr);
+    if (static_cast<std::size_t>(length) > width) width = static_cast<std::size_t>(length);
+    shown = true;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point next;
+  bool terminal = false;
+  bool shown = false;
+  std::size_t width = 0;
+};
 
 // Gives the output up: the sink closes it, the partial file goes.
 std::string giveUp(FrameSink& sink, ReplacingOutput* output) {
@@ -45,20 +95,26 @@ int convertFrames(FrameSource& source, FrameSink& sink, const std::string& input
   // long as the input's timeline.
   long long leadMs = 0;
   const bool foldLead = sink.showsFirstFrameFromStart();
+  long long outputMs = 0;
   FrameRead read;
-  while ((read = source.next(frame, elapsedMs)) == FrameRead::Frame) {
-    if (conversionInterrupted()) {
-      std::fprintf(stderr, "vistrel-convert: interrupted; %s\n", giveUp(sink, output).c_str());
-      return 130;
+  {
+    ProgressLine progress;
+    while ((read = source.next(frame, elapsedMs)) == FrameRead::Frame) {
+      if (conversionInterrupted()) {
+        std::fprintf(stderr, "vistrel-convert: interrupted; %s\n", giveUp(sink, output).c_str());
+        return 130;
+      }
+      if (frames == 0 && foldLead) {
+        leadMs = elapsedMs;
+        elapsedMs = 0;
+      } else if (frames == 1) {
+        elapsedMs += leadMs;
+      }
+      sink.addFrame(frame, elapsedMs);
+      ++frames;
+      outputMs += elapsedMs;
+      progress.update(frames, outputMs, sink);
     }
-    if (frames == 0 && foldLead) {
-      leadMs = elapsedMs;
-      elapsedMs = 0;
-    } else if (frames == 1) {
-      elapsedMs += leadMs;
-    }
-    sink.addFrame(frame, elapsedMs);
-    ++frames;
   }
   if (read == FrameRead::Refused) {
     // A misfit found only at the input's end is the same usage error as one

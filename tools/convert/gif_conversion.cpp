@@ -78,6 +78,7 @@ std::unique_ptr<FrameSink> createGifSink(const std::string& path, const std::str
     if (problem.empty()) problem = "the file could not be created";
     return nullptr;
   }
+  if (options.colours < 256) limitGifColours(*output->writer, options.colours);
   return std::make_unique<GifFrameSink>(std::move(output), name);
 }
 

@@ -14,6 +14,8 @@ struct GifConversionOptions {
   // The loop count: how many times the animation plays after the first
   // time, 0 for endlessly; at most MaxGifRepeatCount.
   int repeatCount = 0;
+  // At most this many colours in each frame's palette (2 to 256).
+  int colours = 256;
 };
 
 // A sink that writes width x height frames to the GIF at path (UTF-8),

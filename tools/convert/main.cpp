@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "tools/convert/output_file.h"
 #include "tools/convert/png_frames_sink.h"
 #include "tools/convert/raw_frame_source.h"
+#include "tools/convert/scaled_frame_source.h"
+#include "tools/convert/size_budget.h"
 #include "tools/convert/vrl_conversion.h"
 #include "tools/convert/vrl_frame_source.h"
 #include "tools/convert/vrl_inspection.h"
@@ -54,6 +57,10 @@ const char usage[] =
     "       vistrel-convert [editing] [--raw WIDTHxHEIGHT --delay MS] --frames DIRECTORY INPUT\n"
     "                      writes every frame as DIRECTORY/frame-000001.png and so on, into a folder\n"
     "                      that holds no frames yet\n"
+    "  --max-size SIZE     (.gif, .webm) fit the output in SIZE bytes (as 10M or 512K; K, M and G are\n"
+    "                      powers of 1000): GIF gives up frame rate, then size, then transparency, then\n"
+    "                      colours; WebM quality. Says what it chose; exit 2 when nothing fits.\n"
+    "                      With --info INPUT OUTPUT it says what it would choose and writes nothing\n"
     "  --                  ends the options: what follows is INPUT and OUTPUT, even when it starts with -\n"
     "  An OUTPUT is written whole beside its name and only then takes the place of any file there;\n"
     "  an OUTPUT that is the INPUT is refused.\n";
@@ -71,6 +78,8 @@ struct Arguments {
   EditOptions edit;
   WebmOptions webm;
   bool qualityGiven = false;
+  std::uint64_t maxSize = 0;  // --max-size; 0: none
+  bool infoOnly = false;      // --info with --max-size: choose, write nothing
 };
 
 int usageError(const std::string& message) {
@@ -175,6 +184,13 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
       ++i;
     } else if (argument == "--lossless") {
       arguments.webm.lossless = true;
+    } else if (argument == "--max-size") {
+      if (!parseByteSize(value, arguments.maxSize)) {
+        return usageError("--max-size needs a size of 1K or more, as 10M, 512K or 250000");
+      }
+      ++i;
+    } else if (argument == "--info") {
+      arguments.infoOnly = true;
     } else if (argument.size() > 1 && argument[0] == '-') {
       return usageError("unknown option " + argument);
     } else if (positional == 0) {
@@ -208,6 +224,14 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
   if (arguments.qualityGiven && arguments.webm.lossless) {
     return usageError("give --quality or --lossless, not both");
   }
+  if (arguments.maxSize > 0 &&
+      (toFrames || endsWithIgnoringCase(arguments.output, ".vrl") || arguments.webm.lossless)) {
+    return usageError("--max-size is for .gif and .webm output, and not --lossless");
+  }
+  if (arguments.maxSize > 0 && arguments.input == "-") {
+    return usageError("--max-size converts the input more than once, so it needs a file, not standard input");
+  }
+  if (arguments.infoOnly && arguments.maxSize == 0) return usageError("--info with an OUTPUT needs --max-size");
   return -1;
 }
 
@@ -221,18 +245,118 @@ std::unique_ptr<FrameSource> openSource(const Arguments& arguments, std::string&
 }
 
 // The sink writes path, the new file beside the output.
-std::unique_ptr<FrameSink> createSink(const Arguments& arguments, const std::string& path, const FrameSource& source,
-                                      std::string& problem) {
+std::unique_ptr<FrameSink> createSink(const Arguments& arguments, const SizeSettings& settings, const std::string& path,
+                                      const FrameSource& source, std::string& problem) {
   if (!arguments.framesDirectory.empty()) return createPngFramesSink(arguments.framesDirectory, problem);
   const std::string& name = arguments.output;
   if (endsWithIgnoringCase(name, ".vrl")) return createVrlSink(path, name, source.width(), source.height(), problem);
   if (endsWithIgnoringCase(name, ".webm")) {
-    return createWebmSink(path, name, source.width(), source.height(), arguments.webm, problem);
+    WebmOptions webm = arguments.webm;
+    webm.quality = settings.quality;
+    return createWebmSink(path, name, source.width(), source.height(), webm, problem);
   }
   GifConversionOptions options;
-  options.transparency = arguments.transparency;
+  options.transparency = settings.transparency;
   options.repeatCount = static_cast<int>(arguments.repeatCount);
+  options.colours = settings.colours;
   return createGifSink(path, name, source.width(), source.height(), options, problem);
+}
+
+// The settings the options ask for.
+SizeSettings askedSettings(const Arguments& arguments) {
+  SizeSettings settings;
+  settings.maxFpsThousandths = arguments.edit.maxFpsThousandths;
+  settings.transparency = arguments.transparency;
+  settings.quality = arguments.webm.quality;
+  return settings;
+}
+
+// One conversion of the input, opened afresh, with settings, into path
+// (put in place through output when that is given). Answers the exit
+// status, having said what went wrong.
+int convertWith(const Arguments& arguments, const SizeSettings& settings, const std::string& path,
+                ReplacingOutput* output) {
+  std::string problem;
+  std::unique_ptr<FrameSource> source = openSource(arguments, problem);
+  if (!source) {
+    std::fprintf(stderr, "vistrel-convert: %s: %s\n", inputName(arguments.input).c_str(), problem.c_str());
+    return 1;
+  }
+  EditOptions edit = arguments.edit;
+  edit.maxFpsThousandths = settings.maxFpsThousandths;
+  if (edit.any()) {
+    // Every output kind takes the edited frames; the options are checked
+    // before an output exists.
+    if (!checkEditOptions(edit, source->width(), source->height(), source->durationMs(), problem)) {
+      std::fprintf(stderr, "vistrel-convert: %s\n", problem.c_str());
+      return 2;
+    }
+    source = EditedFrameSource::open(std::move(source), edit, problem);
+    if (!source) {
+      std::fprintf(stderr, "vistrel-convert: %s\n", problem.c_str());
+      return 1;
+    }
+  }
+  source = ScaledFrameSource::open(std::move(source), settings.scalePercent, problem);
+  if (!source) {
+    std::fprintf(stderr, "vistrel-convert: %s\n", problem.c_str());
+    return 1;
+  }
+  const std::string& target = arguments.framesDirectory.empty() ? arguments.output : arguments.framesDirectory;
+  std::unique_ptr<FrameSink> sink = createSink(arguments, settings, path, *source, problem);
+  if (!sink) {
+    std::fprintf(stderr, "vistrel-convert: %s: %s\n", target.c_str(), problem.c_str());
+    return 1;
+  }
+  return convertFrames(*source, *sink, inputName(arguments.input), output);
+}
+
+// --max-size: tries settings down the ladder into the partial file, then
+// keeps the best that fits (or, for --info, only says what it is).
+int convertWithinSize(const Arguments& arguments, ReplacingOutput& output) {
+  const bool webm = endsWithIgnoringCase(arguments.output, ".webm");
+  const SizeSettings asked = askedSettings(arguments);
+  int failedStatus = 0;
+  const SizeTrial trial = [&](const SizeSettings& settings, std::uint64_t& bytes) {
+    failedStatus = convertWith(arguments, settings, output.partialPath(), nullptr);
+    if (failedStatus != 0) return false;
+    std::error_code error;
+    bytes = std::filesystem::file_size(std::filesystem::u8path(output.partialPath()), error);
+    if (error) {
+      std::fprintf(stderr, "vistrel-convert: %s: %s\n", arguments.output.c_str(), error.message().c_str());
+      failedStatus = 1;
+      return false;
+    }
+    return true;
+  };
+  const SizeChoice choice = chooseSize(webm ? webmLadder(asked) : gifLadder(asked), arguments.maxSize, trial, !webm);
+  if (choice.failed) return failedStatus;
+  // Exact bytes: a rounded size could read as over the budget.
+  const std::string budget = std::to_string(arguments.maxSize) + " bytes";
+  const std::string size = std::to_string(choice.bytes) + " bytes";
+  const std::string how = describeSettings(choice.chosen, webm);
+  if (!choice.fits) {
+    std::fprintf(stderr, "vistrel-convert: %s: nothing fits in %s: the smallest output is %s (%s)\n",
+                 arguments.output.c_str(), budget.c_str(), size.c_str(), how.c_str());
+    return 2;
+  }
+  if (arguments.infoOnly) {
+    std::printf("%s: would be %s, under %s, with %s (%d conversions tried, nothing written)\n",
+                arguments.output.c_str(), size.c_str(), budget.c_str(), how.c_str(), choice.trials);
+    return 0;
+  }
+  if (!choice.lastTried) {
+    const int status = convertWith(arguments, choice.chosen, output.partialPath(), nullptr);
+    if (status != 0) return status;
+  }
+  const std::string why = output.commit();
+  if (!why.empty()) {
+    std::fprintf(stderr, "vistrel-convert: %s could not take the new file's place (%s)\n", arguments.output.c_str(),
+                 why.c_str());
+    return 1;
+  }
+  std::printf("%s: %s, under %s, with %s\n", arguments.output.c_str(), size.c_str(), budget.c_str(), how.c_str());
+  return 0;
 }
 
 int run(int argc, char** argv) {
@@ -248,41 +372,17 @@ int run(int argc, char** argv) {
                  arguments.output.c_str(), arguments.input.c_str());
     return 2;
   }
-  std::string problem;
-  std::unique_ptr<FrameSource> source = openSource(arguments, problem);
-  if (!source) {
-    std::fprintf(stderr, "vistrel-convert: %s: %s\n", inputName(arguments.input).c_str(), problem.c_str());
-    return 1;
-  }
-  if (arguments.edit.any()) {
-    // Every output kind takes the edited frames; the options are checked
-    // before an output exists.
-    if (!checkEditOptions(arguments.edit, source->width(), source->height(), source->durationMs(), problem)) {
-      std::fprintf(stderr, "vistrel-convert: %s\n", problem.c_str());
-      return 2;
-    }
-    source = EditedFrameSource::open(std::move(source), arguments.edit, problem);
-    if (!source) {
-      std::fprintf(stderr, "vistrel-convert: %s\n", problem.c_str());
-      return 1;
-    }
-  }
-  const std::string& target = toFrames ? arguments.framesDirectory : arguments.output;
   ReplacingOutput output(arguments.output);
   if (!toFrames) {
-    problem = output.create();
+    const std::string problem = output.create();
     if (!problem.empty()) {
-      std::fprintf(stderr, "vistrel-convert: %s: the file could not be created (%s)\n", target.c_str(),
+      std::fprintf(stderr, "vistrel-convert: %s: the file could not be created (%s)\n", arguments.output.c_str(),
                    problem.c_str());
       return 1;
     }
   }
-  std::unique_ptr<FrameSink> sink = createSink(arguments, output.partialPath(), *source, problem);
-  if (!sink) {
-    std::fprintf(stderr, "vistrel-convert: %s: %s\n", target.c_str(), problem.c_str());
-    return 1;
-  }
-  return convertFrames(*source, *sink, inputName(arguments.input), toFrames ? nullptr : &output);
+  if (arguments.maxSize > 0) return convertWithinSize(arguments, output);
+  return convertWith(arguments, askedSettings(arguments), output.partialPath(), toFrames ? nullptr : &output);
 }
 
 }  // namespace

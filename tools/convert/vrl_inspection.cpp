@@ -107,8 +107,14 @@ int inspectionUsage(const std::string& message) {
 
 int runVrlInspection(int argc, char** argv) {
   bool info = false;
-  for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) info = info || std::string(argv[i]) == "--info";
-  if (!info) return -1;
+  bool sizeChoice = false;
+  for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
+    info = info || std::string(argv[i]) == "--info";
+    sizeChoice = sizeChoice || std::string(argv[i]) == "--max-size";
+  }
+  // With --max-size, --info tells what a conversion would choose, which
+  // the conversion's own path finds out.
+  if (!info || sizeChoice) return -1;
   EditOptions edit;
   std::string input;
   bool optionsEnded = false;

@@ -4,11 +4,14 @@ route: straight to GIF, WebM and .vrl, and through a cut .vrl converted
 again. Each output is measured by something that shares no code with the
 converter: the GIF's graphic control blocks walked here, ffprobe for WebM,
 the group headers walked here for .vrl. Also: a write that fails (a full
-disk) says the system's reason and leaves the file at the output's name.
+disk) says the system's reason and leaves the file at the output's name;
+--max-size against a table of budgets; the progress line on a terminal.
 
   convert_routes_test.py SCRATCH_DIR CONVERTER_COMMAND..."""
 
 import os
+import pty
+import select
 import shutil
 import struct
 import subprocess
@@ -187,6 +190,112 @@ class RoutesTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 1, stderr)
                 self.assertIn("No space left on device", stderr)
                 self.assertEqual(result.stdout.decode().split(), ["old", "out" + kind])
+
+
+def typing_frames(width, height, count):
+    """Text typed glyph by glyph on a white page, a glyph a frame."""
+    white, ink, grey = stored(250, 250, 250), stored(20, 30, 60), stored(150, 150, 170)
+    page = [white] * (width * height)
+    frames = []
+    for glyph in range(count):
+        x0, y0 = glyph % (width // 8) * 8 + 2, glyph // (width // 8) * 12 + 4
+        for dy in range(8):
+            for dx in range(6):
+                bits = (glyph * 2654435761 >> (dx + dy * 6 % 23)) & 3
+                if y0 + dy < height and x0 + dx < width and bits:
+                    page[(y0 + dy) * width + x0 + dx] = ink if bits == 3 else grey
+        frames.append(list(page))
+    return frames
+
+
+class SizeBudgetTest(unittest.TestCase):
+    def setUp(self):
+        self.source = os.path.join(SCRATCH, "typing.vrl")
+        if not os.path.exists(self.source):
+            write_stream(self.source, 320, 160, typing_frames(320, 160, 150), [0] + [20] * 149)
+
+    def test_each_output_fits_its_budget_or_is_refused(self):
+        # (output, budget, what is expected: "asked" for no change, "close"
+        # for within a tenth under the budget, "under" where the ladder has
+        # no rung within a tenth, "refused")
+        table = [(".gif", "20K", "asked"), (".gif", "7K", "under"), (".gif", "6K", "close"), (".gif", "5K", "close"),
+                 (".gif", "4K", "close"), (".gif", "3K", "close"), (".gif", "1K", "refused"),
+                 (".webm", "20K", "asked"), (".webm", "12K", "close"), (".webm", "9K", "close"),
+                 (".webm", "1K", "refused")]
+        report = []
+        for kind, budget, expected in table:
+            with self.subTest(kind=kind, budget=budget):
+                limit = int(budget[:-1]) * 1000
+                output = os.path.join(SCRATCH, "budget" + kind)
+                with open(output, "wb") as old:
+                    old.write(b"old")
+                info = run_converter("--info", "--max-size", budget, self.source, output)
+                result = run_converter("--max-size", budget, self.source, output)
+                said = result.stdout.decode() + result.stderr.decode()
+                size = os.path.getsize(output)
+                report.append("%-5s %-4s %-8s exit %d, %d bytes: %s" % (kind, budget, expected, result.returncode,
+                                                                       size, said.strip()))
+                self.assertEqual([name for name in os.listdir(SCRATCH) if name.startswith("budget" + kind + ".")], [])
+                if expected == "refused":
+                    self.assertEqual(result.returncode, 2, said)
+                    self.assertIn("nothing fits in", said)
+                    self.assertEqual(info.returncode, 2)
+                    with open(output, "rb") as kept:
+                        self.assertEqual(kept.read(), b"old")
+                    continue
+                self.assertEqual(result.returncode, 0, said)
+                self.assertLessEqual(size, limit)
+                if expected == "close":
+                    self.assertGreaterEqual(size, limit * 0.9)
+                if expected == "asked":
+                    self.assertIn("with as asked" if kind == ".gif" else "with quality 32", said)
+                # --info chose the same, and wrote nothing.
+                self.assertEqual(info.returncode, 0)
+                chosen = said.split(" with ")[1].strip()
+                self.assertIn("with " + chosen + " (", info.stdout.decode())
+        with open(os.path.join(SCRATCH, "..", "convert-max-size.txt"), "w") as out:
+            out.write("\n".join(report) + "\n")
+
+    def test_budgets_the_output_cannot_take(self):
+        for arguments in (["--max-size", "10M", self.source, os.path.join(SCRATCH, "x.vrl")],
+                          ["--max-size", "999", self.source, os.path.join(SCRATCH, "x.gif")],
+                          ["--max-size", "10X", self.source, os.path.join(SCRATCH, "x.gif")],
+                          ["--max-size", "1M", "--lossless", self.source, os.path.join(SCRATCH, "x.webm")]):
+            with self.subTest(arguments=arguments):
+                self.assertEqual(run_converter(*arguments).returncode, 2)
+
+    def test_a_conversion_longer_than_a_second_shows_its_progress_on_a_terminal(self):
+        if len(CONVERTER) > 1:
+            self.skipTest("the converter runs under an emulator")
+        # Raw frames come through a pipe until the progress line has shown,
+        # so the conversion lasts as long as it takes to show.
+        terminal, side = pty.openpty()
+        tool = subprocess.Popen(CONVERTER + ["--raw", "32x32", "--delay", "40", "-", os.path.join(SCRATCH, "p.gif")],
+                                stdin=subprocess.PIPE, stderr=side)
+        os.close(side)
+        said = b""
+        for frame in range(100000):
+            tool.stdin.write(bytes([frame % 251]) * (32 * 32 * 4))
+            tool.stdin.flush()
+            if select.select([terminal], [], [], 0.01)[0]:
+                said += os.read(terminal, 4096)
+            if b"written" in said:
+                break
+        tool.stdin.close()
+        self.assertEqual(tool.wait(timeout=300), 0)
+        while select.select([terminal], [], [], 0.5)[0]:
+            try:
+                chunk = os.read(terminal, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            said += chunk
+        os.close(terminal)
+        text = said.decode()
+        self.assertRegex(text, r"^\rvistrel-convert: \d+ frames, \d+\.\d{3} s, [\d.]+ (KB|bytes) written")
+        # The line is cleared at the end, and nothing else is said.
+        self.assertRegex(text, r"\r +\r$")
 
 
 def main():
