@@ -51,7 +51,7 @@ const char usage[] =
     "                      a VP9 video, each frame shown as long as it was recorded\n"
     "  --quality N         0 (best, largest) to 63 (smallest); 32 by default, which keeps text sharp\n"
     "  --lossless          every pixel exactly as in the input (larger files)\n"
-    "       vistrel-convert [editing] --info INPUT.vrl\n"
+    "       vistrel-convert [editing] [--raw WIDTHxHEIGHT --delay MS] --info INPUT\n"
     "                      prints the frame size, groups, frames, total duration and any damage,\n"
     "                      and what the editing options keep\n"
     "       vistrel-convert [editing] [--raw WIDTHxHEIGHT --delay MS] --frames DIRECTORY INPUT\n"
@@ -206,6 +206,11 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
   const bool toFrames = !arguments.framesDirectory.empty();
   if (toFrames && positional > 1) return usageError("--frames takes a DIRECTORY and one INPUT, no OUTPUT");
   if (toFrames && positional < 1) return usageError("give the INPUT whose frames --frames writes");
+  if (arguments.infoOnly && arguments.maxSize == 0 && positional == 1 && !toFrames) {
+    // --info of raw frames, read through the frames themselves.
+    if (!haveSize || !haveDelay) return usageError("--info of raw frames needs --raw WIDTHxHEIGHT and --delay MS");
+    return -1;
+  }
   if (positional < 2 && !toFrames) return usageError("give an INPUT and an OUTPUT (.gif, .vrl or .webm)");
   // --frames reads any file without --raw as a stream, as it always has.
   arguments.streamInput = !haveSize && !haveDelay && (toFrames || endsWithIgnoringCase(arguments.input, ".vrl"));
@@ -311,6 +316,59 @@ int convertWith(const Arguments& arguments, const SizeSettings& settings, const 
   return convertFrames(*source, *sink, inputName(arguments.input), output);
 }
 
+// --info of raw frames: their size and time, and what the editing options
+// keep, from the very frames a conversion would read.
+int describeRawFrames(const Arguments& arguments) {
+  std::string problem;
+  std::unique_ptr<FrameSource> source = openSource(arguments, problem);
+  if (!source) {
+    std::fprintf(stderr, "vistrel-convert: %s: %s\n", inputName(arguments.input).c_str(), problem.c_str());
+    return 1;
+  }
+  const int width = source->width();
+  const int height = source->height();
+  const long long inputMs = source->durationMs();
+  if (arguments.edit.any()) {
+    if (!checkEditOptions(arguments.edit, width, height, inputMs, problem)) {
+      std::fprintf(stderr, "vistrel-convert: %s\n", problem.c_str());
+      return 2;
+    }
+    source = EditedFrameSource::open(std::move(source), arguments.edit, problem);
+    if (!source) {
+      std::fprintf(stderr, "vistrel-convert: %s\n", problem.c_str());
+      return 1;
+    }
+  }
+  MemoryBitmap frame(source->width(), source->height(), 4);
+  if (!hasPixels(&frame)) {
+    std::fprintf(stderr, "vistrel-convert: not enough memory for %d x %d frames\n", width, height);
+    return 1;
+  }
+  long long frames = 0, totalMs = 0, elapsedMs = 0;
+  FrameRead read;
+  while ((read = source->next(frame, elapsedMs)) == FrameRead::Frame) {
+    ++frames;
+    totalMs += elapsedMs;
+  }
+  if (read == FrameRead::Refused) {
+    std::fprintf(stderr, "vistrel-convert: %s: %s\n", inputName(arguments.input).c_str(),
+                 source->stopMessage().c_str());
+    return 2;
+  }
+  totalMs += source->lastFrameMs();
+  std::printf("file: %s\nsize: %d x %d pixels (raw frames, each on show for %ld ms)\n",
+              inputName(arguments.input).c_str(), width, height, arguments.delayMs);
+  if (arguments.edit.any()) {
+    if (inputMs >= 0) std::printf("duration: %s\n", secondsText(inputMs).c_str());
+    std::printf("edited: %s, %lld frames of %d x %d pixels (after the editing options)\n", secondsText(totalMs).c_str(),
+                frames, source->width(), source->height());
+  } else {
+    std::printf("frames: %lld\nduration: %s\n", frames, secondsText(totalMs).c_str());
+  }
+  std::printf("damage: %s\n", read == FrameRead::End ? "none" : source->stopMessage().c_str());
+  return read == FrameRead::End ? 0 : 1;
+}
+
 // --max-size: tries settings down the ladder into the partial file, then
 // keeps the best that fits (or, for --info, only says what it is).
 int convertWithinSize(const Arguments& arguments, ReplacingOutput& output) {
@@ -366,6 +424,7 @@ int run(int argc, char** argv) {
   const int status = parseArguments(argc, argv, arguments);
   if (status >= 0) return status;
 
+  if (arguments.infoOnly && arguments.maxSize == 0) return describeRawFrames(arguments);
   const bool toFrames = !arguments.framesDirectory.empty();
   if (!toFrames && arguments.input != "-" && sameFile(arguments.input, arguments.output)) {
     std::fprintf(stderr, "vistrel-convert: %s is the input %s; give the output another name\n",

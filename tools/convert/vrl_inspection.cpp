@@ -110,7 +110,8 @@ int runVrlInspection(int argc, char** argv) {
   bool sizeChoice = false;
   for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
     info = info || std::string(argv[i]) == "--info";
-    sizeChoice = sizeChoice || std::string(argv[i]) == "--max-size";
+    // Raw frames are read through the conversion's own source.
+    sizeChoice = sizeChoice || std::string(argv[i]) == "--max-size" || std::string(argv[i]) == "--raw";
   }
   // With --max-size, --info tells what a conversion would choose, which
   // the conversion's own path finds out.

@@ -154,13 +154,10 @@ class RoutesTest(unittest.TestCase):
                     measured = MEASURE[kind](output)
                     self.assertLessEqual(abs(measured - length), tolerance(kind, length), (arguments, kind, measured))
                     report.append((" ".join(os.path.basename(a) for a in arguments), ".vrl" + kind, measured))
-            # --info says the same of a stream.
-            if not arguments[0].startswith("--raw") and arguments[0] != "--raw":
-                info = run_converter("--info", *arguments).stdout.decode()
-                if len(arguments) > 1:
-                    self.assertIn("edited: %d.%03d s" % (length // 1000, length % 1000), info)
-                else:
-                    self.assertIn("duration: %d.%03d s" % (length // 1000, length % 1000), info)
+            # --info says the same, of a stream and of raw frames.
+            info = run_converter("--info", *arguments).stdout.decode()
+            edited = any(option in arguments for option in ("--from", "--to", "--speed", "--max-fps"))
+            self.assertIn("%s: %d.%03d s" % ("edited" if edited else "duration", length // 1000, length % 1000), info)
         with open(os.path.join(SCRATCH, "..", "convert-routes-durations.txt"), "w") as out:
             out.writelines("%-40s %-10s %d\n" % row for row in report)
 
