@@ -38,10 +38,16 @@ class VrlFrameSink final : public FrameSink {
   std::string finish(long long, long long lastFrameMs) override {
     if (lastFrameMs > 0 && held) addFrame(last, lastFrameMs);
     if (lastFrameMs > 0 && !held) return "not enough memory to end " + name + " at its time";
-    if (writer->finish()) return {};
-    const SinkHealth health = writer->sinkHealth();
-    if (writer->damage() == StreamDamage::WriteFailed) return writeFailure(name, health.firstFailure.systemCode);
-    return name + " is incomplete: " + writer->describeDamage();
+    std::string problem;
+    if (!writer->finish()) {
+      problem = writer->damage() == StreamDamage::WriteFailed
+                    ? writeFailure(name, writer->sinkHealth().firstFailure.systemCode)
+                    : name + " is incomplete: " + writer->describeDamage();
+    }
+    // Closed, so that the file can take its place (Windows renames no file
+    // that is still open).
+    writer.reset();
+    return problem;
   }
 
   // The writer goes first: Windows removes no file that is still open.
