@@ -57,7 +57,7 @@ BOOL WINAPI onConsoleEvent(DWORD) {
 int processNumber() { return _getpid(); }
 
 // 0 when the file was made, else the system's code.
-unsigned long createNew(const std::string& path) {
+unsigned long createNew(const std::string& path, const std::string&) {
   const HANDLE file =
       CreateFileW(widened(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return GetLastError();
@@ -88,9 +88,13 @@ void onSignal(int signalNumber) {
 
 int processNumber() { return static_cast<int>(getpid()); }
 
-unsigned long createNew(const std::string& path) {
+// The new file takes the permissions of the file it will replace, so that
+// a private recording stays private.
+unsigned long createNew(const std::string& path, const std::string& target) {
   const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (file < 0) return static_cast<unsigned long>(errno);
+  struct stat old {};
+  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(file, old.st_mode & 07777);
   close(file);
   return 0;
 }
@@ -159,7 +163,7 @@ std::string ReplacingOutput::create() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     partial =
         target + "." + std::to_string(processNumber()) + (attempt > 0 ? "-" + std::to_string(attempt) : "") + ".part";
-    const unsigned long code = createNew(partial);
+    const unsigned long code = createNew(partial, target);
     if (code == 0) {
       created = true;
       arm(partial);

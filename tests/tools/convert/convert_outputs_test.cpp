@@ -142,9 +142,14 @@ TEST_F(ConvertOutputsTest, TheFileAtTheOutputsNameChangesOnlyForAWholeOutput) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("was not written"), std::string::npos) << run.output;
     EXPECT_EQ(testing::readFileBytes(output), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+    // The new file keeps the old one's permissions.
+    std::filesystem::permissions(fsPath(output),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::filesystem::perms before = std::filesystem::status(fsPath(output)).permissions();
     run = runTool("--raw 24x16 --delay 50 " + inQuotes(raw) + " " + inQuotes(output));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_GT(testing::readFileBytes(output).size(), 40u);
+    EXPECT_EQ(std::filesystem::status(fsPath(output)).permissions(), before);
     EXPECT_EQ(testing::partialFilesOf(output), std::vector<std::string>{});
   }
 }
