@@ -276,32 +276,40 @@ SizeSettings askedSettings(const Arguments& arguments) {
   return settings;
 }
 
+// The input, opened afresh, through the editing options. Null when it
+// cannot be had, with the exit status in status, having said why.
+std::unique_ptr<FrameSource> openEditedSource(const Arguments& arguments, const EditOptions& edit, int& status) {
+  std::string problem;
+  std::unique_ptr<FrameSource> source = openSource(arguments, problem);
+  status = 1;
+  if (!source) {
+    std::fprintf(stderr, "vistrel-convert: %s: %s\n", inputName(arguments.input).c_str(), problem.c_str());
+    return nullptr;
+  }
+  if (!edit.any()) return source;
+  // Every output kind takes the edited frames; the options are checked
+  // before an output exists.
+  if (!checkEditOptions(edit, source->width(), source->height(), source->durationMs(), problem)) {
+    std::fprintf(stderr, "vistrel-convert: %s\n", problem.c_str());
+    status = 2;
+    return nullptr;
+  }
+  source = EditedFrameSource::open(std::move(source), edit, problem);
+  if (!source) std::fprintf(stderr, "vistrel-convert: %s\n", problem.c_str());
+  return source;
+}
+
 // One conversion of the input, opened afresh, with settings, into path
 // (put in place through output when that is given). Answers the exit
 // status, having said what went wrong.
 int convertWith(const Arguments& arguments, const SizeSettings& settings, const std::string& path,
                 ReplacingOutput* output) {
-  std::string problem;
-  std::unique_ptr<FrameSource> source = openSource(arguments, problem);
-  if (!source) {
-    std::fprintf(stderr, "vistrel-convert: %s: %s\n", inputName(arguments.input).c_str(), problem.c_str());
-    return 1;
-  }
   EditOptions edit = arguments.edit;
   edit.maxFpsThousandths = settings.maxFpsThousandths;
-  if (edit.any()) {
-    // Every output kind takes the edited frames; the options are checked
-    // before an output exists.
-    if (!checkEditOptions(edit, source->width(), source->height(), source->durationMs(), problem)) {
-      std::fprintf(stderr, "vistrel-convert: %s\n", problem.c_str());
-      return 2;
-    }
-    source = EditedFrameSource::open(std::move(source), edit, problem);
-    if (!source) {
-      std::fprintf(stderr, "vistrel-convert: %s\n", problem.c_str());
-      return 1;
-    }
-  }
+  int status = 0;
+  std::unique_ptr<FrameSource> source = openEditedSource(arguments, edit, status);
+  if (!source) return status;
+  std::string problem;
   source = ScaledFrameSource::open(std::move(source), settings.scalePercent, problem);
   if (!source) {
     std::fprintf(stderr, "vistrel-convert: %s\n", problem.c_str());
@@ -319,26 +327,16 @@ int convertWith(const Arguments& arguments, const SizeSettings& settings, const 
 // --info of raw frames: their size and time, and what the editing options
 // keep, from the very frames a conversion would read.
 int describeRawFrames(const Arguments& arguments) {
+  // The input's own size and length, before the editing options.
   std::string problem;
-  std::unique_ptr<FrameSource> source = openSource(arguments, problem);
-  if (!source) {
-    std::fprintf(stderr, "vistrel-convert: %s: %s\n", inputName(arguments.input).c_str(), problem.c_str());
-    return 1;
-  }
-  const int width = source->width();
-  const int height = source->height();
-  const long long inputMs = source->durationMs();
-  if (arguments.edit.any()) {
-    if (!checkEditOptions(arguments.edit, width, height, inputMs, problem)) {
-      std::fprintf(stderr, "vistrel-convert: %s\n", problem.c_str());
-      return 2;
-    }
-    source = EditedFrameSource::open(std::move(source), arguments.edit, problem);
-    if (!source) {
-      std::fprintf(stderr, "vistrel-convert: %s\n", problem.c_str());
-      return 1;
-    }
-  }
+  std::unique_ptr<FrameSource> plain = openSource(arguments, problem);
+  const int width = plain ? plain->width() : 0;
+  const int height = plain ? plain->height() : 0;
+  const long long inputMs = plain ? plain->durationMs() : -1;
+  plain.reset();
+  int status = 0;
+  std::unique_ptr<FrameSource> source = openEditedSource(arguments, arguments.edit, status);
+  if (!source) return status;
   MemoryBitmap frame(source->width(), source->height(), 4);
   if (!hasPixels(&frame)) {
     std::fprintf(stderr, "vistrel-convert: not enough memory for %d x %d frames\n", width, height);

@@ -16,7 +16,7 @@
 #include "raster/memory_bitmap.h"
 #include "tests/core/gif/gif_reading.h"
 #include "tests/support/tool_run.h"
-#include "tests/tools/convert/partial_files.h"
+#include "tests/tools/convert/convert_tool.h"
 
 namespace vistrel {
 namespace {

@@ -26,18 +26,14 @@
 #include "raster/memory_bitmap.h"
 #include "tests/core/gif/gif_reading.h"
 #include "tests/support/tool_run.h"
-#include "tests/tools/convert/partial_files.h"
+#include "tests/tools/convert/convert_tool.h"
 
 namespace vistrel {
 namespace {
 
+using testing::inQuotes;
+using testing::runConvertTool;
 using testing::ToolRun;
-
-ToolRun runTool(const std::string& arguments, const std::string& inputPath = "") {
-  return testing::runTool(VISTREL_CONVERT_TOOL, arguments, inputPath);
-}
-
-std::string inQuotes(const std::string& path) { return "\"" + path + "\""; }
 
 std::filesystem::path fsPath(const std::string& path) { return std::filesystem::u8path(path); }
 
@@ -112,13 +108,13 @@ TEST_F(ConvertOutputsTest, AnOutputThatIsTheInputIsRefused) {
   for (const std::string& output : names) {
     for (const std::string options : {"", "--crop 8x8+0+0 ", "--from 0.2 "}) {
       SCOPED_TRACE(options + output);
-      const ToolRun run = runTool(options + inQuotes(stream) + " " + inQuotes(output));
+      const ToolRun run = runConvertTool(options + inQuotes(stream) + " " + inQuotes(output));
       EXPECT_EQ(run.status, 2) << run.output;
       EXPECT_NE(run.output.find("is the input"), std::string::npos) << run.output;
       EXPECT_EQ(testing::readFileBytes(stream), streamBytes);
     }
   }
-  const ToolRun run = runTool("--raw 24x16 --delay 50 " + inQuotes(raw) + " " + inQuotes(raw));
+  const ToolRun run = runConvertTool("--raw 24x16 --delay 50 " + inQuotes(raw) + " " + inQuotes(raw));
   EXPECT_EQ(run.status, 2) << run.output;
   EXPECT_EQ(testing::readFileBytes(raw), rawBytes);
   EXPECT_EQ(testing::partialFilesOf(stream), std::vector<std::string>{});
@@ -136,9 +132,9 @@ TEST_F(ConvertOutputsTest, TheFileAtTheOutputsNameChangesOnlyForAWholeOutput) {
     SCOPED_TRACE(kind);
     const std::string output = folder + "/out" + kind;
     writeBytes(output, {'k', 'e', 'e', 'p'});
-    ToolRun run = runTool("--raw 24x16 --delay 50 --to 0.5 - " + inQuotes(output), raw);
+    ToolRun run = runConvertTool("--raw 24x16 --delay 50 --to 0.5 - " + inQuotes(output), raw);
     EXPECT_EQ(run.status, 2) << run.output;
-    run = runTool("--raw 24x16 --delay 50 " + inQuotes(empty) + " " + inQuotes(output));
+    run = runConvertTool("--raw 24x16 --delay 50 " + inQuotes(empty) + " " + inQuotes(output));
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("was not written"), std::string::npos) << run.output;
     EXPECT_EQ(testing::readFileBytes(output), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
@@ -146,7 +142,7 @@ TEST_F(ConvertOutputsTest, TheFileAtTheOutputsNameChangesOnlyForAWholeOutput) {
     std::filesystem::permissions(fsPath(output),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const std::filesystem::perms before = std::filesystem::status(fsPath(output)).permissions();
-    run = runTool("--raw 24x16 --delay 50 " + inQuotes(raw) + " " + inQuotes(output));
+    run = runConvertTool("--raw 24x16 --delay 50 " + inQuotes(raw) + " " + inQuotes(output));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_GT(testing::readFileBytes(output).size(), 40u);
     EXPECT_EQ(std::filesystem::status(fsPath(output)).permissions(), before);
@@ -206,31 +202,31 @@ TEST_F(ConvertOutputsTest, CommandLinePromises) {
   const std::string dashed = "-outputs-in.vrl";
   const std::string dashedGif = "-outputs-out.gif";
   std::filesystem::copy_file(fsPath(stream), fsPath(dashed), std::filesystem::copy_options::overwrite_existing);
-  ToolRun run = runTool("-- " + dashed + " " + dashedGif);
+  ToolRun run = runConvertTool("-- " + dashed + " " + dashedGif);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(testing::decodeGif(dashedGif).ok);
-  const ToolRun info = runTool("--info -- " + dashed);
+  const ToolRun info = runConvertTool("--info -- " + dashed);
   EXPECT_EQ(info.status, 0) << info.output;
   EXPECT_NE(info.output.find("frames: 30"), std::string::npos) << info.output;
   std::filesystem::remove(fsPath(dashed));
   std::filesystem::remove(fsPath(dashedGif));
 
   writeStream(stream, {0, 500, -2147483000, 250});
-  run = runTool("--info " + inQuotes(stream));
+  run = runConvertTool("--info " + inQuotes(stream));
   EXPECT_NE(run.output.find("duration: 0.750 s (the sum of the recorded delays; 1 negative delay, counted as 0"),
             std::string::npos)
       << run.output;
-  run = runTool("--info --from 0.1 " + inQuotes(stream));
+  run = runConvertTool("--info --from 0.1 " + inQuotes(stream));
   EXPECT_NE(run.output.find("edited: 0.650 s, 4 frames"), std::string::npos) << run.output;
 
 #if !defined(VISTREL_CONVERT_NO_PNG)
   const std::string frames = folder + "/frames";
   std::filesystem::create_directories(fsPath(frames));
   writeBytes(frames + "/notes.txt", {'n'});
-  run = runTool("--frames " + inQuotes(frames) + " " + inQuotes(stream));
+  run = runConvertTool("--frames " + inQuotes(frames) + " " + inQuotes(stream));
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(std::filesystem::exists(fsPath(frames + "/frame-000004.png")));
-  run = runTool("--to 0.1 --frames " + inQuotes(frames) + " " + inQuotes(stream));
+  run = runConvertTool("--to 0.1 --frames " + inQuotes(frames) + " " + inQuotes(stream));
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("already holds frames"), std::string::npos) << run.output;
   EXPECT_TRUE(std::filesystem::exists(fsPath(frames + "/frame-000004.png")));

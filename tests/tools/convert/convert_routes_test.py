@@ -19,14 +19,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webm_output_test import probe_value, stored, text_frame, write_stream  # noqa: E402
-
-SCRATCH = None
-CONVERTER = None
-
-
-def run_converter(*arguments):
-    return subprocess.run(CONVERTER + list(arguments), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=900)
+import webm_output_test as shared  # noqa: E402
+from webm_output_test import probe_value, run_converter, stored, text_frame, write_stream  # noqa: E402
 
 
 def gif_duration_ms(path):
@@ -100,7 +94,7 @@ def tolerance(kind, length):
 
 class RoutesTest(unittest.TestCase):
     def path(self, name):
-        return os.path.join(SCRATCH, self._testMethodName + "-" + name)
+        return os.path.join(shared.SCRATCH, self._testMethodName + "-" + name)
 
     def convert(self, *arguments):
         result = run_converter(*arguments)
@@ -158,14 +152,14 @@ class RoutesTest(unittest.TestCase):
             info = run_converter("--info", *arguments).stdout.decode()
             edited = any(option in arguments for option in ("--from", "--to", "--speed", "--max-fps"))
             self.assertIn("%s: %d.%03d s" % ("edited" if edited else "duration", length // 1000, length % 1000), info)
-        with open(os.path.join(SCRATCH, "..", "convert-routes-durations.txt"), "w") as out:
+        with open(os.path.join(shared.SCRATCH, "..", "convert-routes-durations.txt"), "w") as out:
             out.writelines("%-40s %-10s %d\n" % row for row in report)
 
     @unittest.skipIf(shutil.which("unshare") is None, "unshare is not installed")
     def test_a_full_disk_says_so_and_keeps_the_old_file(self):
         # A 16 KiB file system of its own, in a mount namespace, holds the
         # output; the frames of noise need far more.
-        if len(CONVERTER) > 1:
+        if len(shared.CONVERTER) > 1:
             self.skipTest("the converter runs under an emulator")
         source = self.path("noise.vrl")
         frames = [[(x * 7919 + y * 104729 + n * 31337) * 2654435761 >> 7 & 0xFFFF for y in range(64) for x in range(64)]
@@ -181,7 +175,7 @@ class RoutesTest(unittest.TestCase):
                 script = ('mount -t tmpfs -o size=16k tmpfs "$1" && printf old > "$1/out%s" && '
                           '"$2" "$3" "$1/out%s"; status=$?; echo; cat "$1/out%s"; echo; ls "$1"; exit $status'
                           % (kind, kind, kind))
-                result = subprocess.run(["unshare", "-rm", "sh", "-c", script, "sh", disk, CONVERTER[0], source],
+                result = subprocess.run(["unshare", "-rm", "sh", "-c", script, "sh", disk, shared.CONVERTER[0], source],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
                 stderr = result.stderr.decode(errors="replace")
                 self.assertEqual(result.returncode, 1, stderr)
@@ -207,7 +201,7 @@ def typing_frames(width, height, count):
 
 class SizeBudgetTest(unittest.TestCase):
     def setUp(self):
-        self.source = os.path.join(SCRATCH, "typing.vrl")
+        self.source = os.path.join(shared.SCRATCH, "typing.vrl")
         if not os.path.exists(self.source):
             write_stream(self.source, 320, 160, typing_frames(320, 160, 150), [0] + [20] * 149)
 
@@ -223,7 +217,7 @@ class SizeBudgetTest(unittest.TestCase):
         for kind, budget, expected in table:
             with self.subTest(kind=kind, budget=budget):
                 limit = int(budget[:-1]) * 1000
-                output = os.path.join(SCRATCH, "budget" + kind)
+                output = os.path.join(shared.SCRATCH, "budget" + kind)
                 with open(output, "wb") as old:
                     old.write(b"old")
                 info = run_converter("--info", "--max-size", budget, self.source, output)
@@ -232,7 +226,7 @@ class SizeBudgetTest(unittest.TestCase):
                 size = os.path.getsize(output)
                 report.append("%-5s %-4s %-8s exit %d, %d bytes: %s" % (kind, budget, expected, result.returncode,
                                                                        size, said.strip()))
-                self.assertEqual([name for name in os.listdir(SCRATCH) if name.startswith("budget" + kind + ".")], [])
+                self.assertEqual([name for name in os.listdir(shared.SCRATCH) if name.startswith("budget" + kind + ".")], [])
                 if expected == "refused":
                     self.assertEqual(result.returncode, 2, said)
                     self.assertIn("nothing fits in", said)
@@ -250,24 +244,24 @@ class SizeBudgetTest(unittest.TestCase):
                 self.assertEqual(info.returncode, 0)
                 chosen = said.split(" with ")[1].strip()
                 self.assertIn("with " + chosen + " (", info.stdout.decode())
-        with open(os.path.join(SCRATCH, "..", "convert-max-size.txt"), "w") as out:
+        with open(os.path.join(shared.SCRATCH, "..", "convert-max-size.txt"), "w") as out:
             out.write("\n".join(report) + "\n")
 
     def test_budgets_the_output_cannot_take(self):
-        for arguments in (["--max-size", "10M", self.source, os.path.join(SCRATCH, "x.vrl")],
-                          ["--max-size", "999", self.source, os.path.join(SCRATCH, "x.gif")],
-                          ["--max-size", "10X", self.source, os.path.join(SCRATCH, "x.gif")],
-                          ["--max-size", "1M", "--lossless", self.source, os.path.join(SCRATCH, "x.webm")]):
+        for arguments in (["--max-size", "10M", self.source, os.path.join(shared.SCRATCH, "x.vrl")],
+                          ["--max-size", "999", self.source, os.path.join(shared.SCRATCH, "x.gif")],
+                          ["--max-size", "10X", self.source, os.path.join(shared.SCRATCH, "x.gif")],
+                          ["--max-size", "1M", "--lossless", self.source, os.path.join(shared.SCRATCH, "x.webm")]):
             with self.subTest(arguments=arguments):
                 self.assertEqual(run_converter(*arguments).returncode, 2)
 
     def test_a_conversion_longer_than_a_second_shows_its_progress_on_a_terminal(self):
-        if len(CONVERTER) > 1:
+        if len(shared.CONVERTER) > 1:
             self.skipTest("the converter runs under an emulator")
         # Raw frames come through a pipe until the progress line has shown,
         # so the conversion lasts as long as it takes to show.
         terminal, side = pty.openpty()
-        tool = subprocess.Popen(CONVERTER + ["--raw", "32x32", "--delay", "40", "-", os.path.join(SCRATCH, "p.gif")],
+        tool = subprocess.Popen(shared.CONVERTER + ["--raw", "32x32", "--delay", "40", "-", os.path.join(shared.SCRATCH, "p.gif")],
                                 stdin=subprocess.PIPE, stderr=side)
         os.close(side)
         said = b""
@@ -295,22 +289,5 @@ class SizeBudgetTest(unittest.TestCase):
         self.assertRegex(text, r"\r +\r$")
 
 
-def main():
-    global SCRATCH, CONVERTER
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    SCRATCH = os.path.abspath(sys.argv[1])
-    CONVERTER = sys.argv[2:]
-    for tool in ("ffmpeg", "ffprobe"):
-        if shutil.which(tool) is None:
-            sys.exit("convert_routes_test: %s is not installed" % tool)
-    shutil.rmtree(SCRATCH, ignore_errors=True)
-    os.makedirs(SCRATCH)
-    program = unittest.main(argv=[sys.argv[0], "-v"], exit=False)
-    if program.result.wasSuccessful():
-        shutil.rmtree(SCRATCH, ignore_errors=True)
-    sys.exit(0 if program.result.wasSuccessful() else 1)
-
-
 if __name__ == "__main__":
-    main()
+    shared.main("convert_routes_test", __doc__)

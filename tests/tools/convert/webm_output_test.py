@@ -283,15 +283,17 @@ class WebmOutputTest(unittest.TestCase):
                     self.assertEqual(kept.read(), b"keep")
 
 
-def main():
+def main(name="webm_output_test", usage=__doc__):
+    """Runs the test cases of the script started (this one, or one that
+    shares its helpers) on the command line's scratch folder and converter."""
     global SCRATCH, CONVERTER
     if len(sys.argv) < 3:
-        sys.exit(__doc__)
+        sys.exit(usage)
     SCRATCH = os.path.abspath(sys.argv[1])
     CONVERTER = sys.argv[2:]
     for tool in ("ffmpeg", "ffprobe"):
         if shutil.which(tool) is None:
-            sys.exit("webm_output_test: %s is not installed" % tool)
+            sys.exit("%s: %s is not installed" % (name, tool))
     shutil.rmtree(SCRATCH, ignore_errors=True)
     os.makedirs(SCRATCH)
     program = unittest.main(argv=[sys.argv[0], "-v"], exit=False)

@@ -1,4 +1,5 @@
-// The converter's partial files: a conversion writes its output beside it,
+// Running vistrel-convert from its tests (VISTREL_CONVERT_TOOL names it),
+// and finding its partial files: a conversion writes its output beside it,
 // under the output's name with more after it, and must leave none behind.
 #pragma once
 
@@ -6,7 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tool_run.h"
+
 namespace vistrel::testing {
+
+inline ToolRun runConvertTool(const std::string& arguments, const std::string& inputPath = "") {
+  return runTool(VISTREL_CONVERT_TOOL, arguments, inputPath);
+}
+
+inline std::string inQuotes(const std::string& path) { return "\"" + path + "\""; }
 
 // The names in output's folder that begin with output's own name and a dot.
 inline std::vector<std::string> partialFilesOf(const std::string& output) {
