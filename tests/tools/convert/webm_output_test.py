@@ -285,7 +285,7 @@ class WebmOutputTest(unittest.TestCase):
 
 def main(name="webm_output_test", usage=__doc__):
     """Runs the test cases of the script started (this one, or one that
-    shares its helpers) on the command line's scratch folder and converter."""
+    shares its functions) on the command line's scratch folder and converter."""
     global SCRATCH, CONVERTER
     if len(sys.argv) < 3:
         sys.exit(usage)
