@@ -24,6 +24,8 @@ constexpr char TitleMs[] = "titlems";
 constexpr char GifLoopCount[] = "gifloopcnt";
 constexpr char StopAfter[] = "stopafter";
 constexpr char Title[] = "title";
+// The desktop portal's token that lets a screen cast start without its dialog.
+constexpr char PortalToken[] = "portaltoken";
 }  // namespace SettingsKey
 
 // The longest "wnd_r" text read back.
