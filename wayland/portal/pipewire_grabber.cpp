@@ -56,6 +56,8 @@ void onParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
 
 void onProcess(void* data) { static_cast<PipewireGrabber*>(data)->bufferArrived(); }
 
+void onGlobalRemoved(void* data, std::uint32_t id) { static_cast<PipewireGrabber*>(data)->objectRemoved(id); }
+
 void onCoreError(void* data, std::uint32_t id, int, int, const char* message) {
   if (id == PW_ID_CORE) static_cast<PipewireGrabber*>(data)->connectionFailed(message);
 }
@@ -65,8 +67,10 @@ void onCoreError(void* data, std::uint32_t id, int, int, const char* message) {
 struct PipewireGrabber::Hooks {
   pw_stream_events streamEvents{};
   pw_core_events coreEvents{};
+  pw_registry_events registryEvents{};
   spa_hook streamListener{};
   spa_hook coreListener{};
+  spa_hook registryListener{};
 };
 
 PipewireGrabber::PipewireGrabber(const ScreenRect& area, int logicalWidth, int logicalHeight, bool drawCursor)
@@ -83,12 +87,15 @@ PipewireGrabber::PipewireGrabber(const ScreenRect& area, int logicalWidth, int l
   hooks->streamEvents.process = onProcess;
   hooks->coreEvents.version = PW_VERSION_CORE_EVENTS;
   hooks->coreEvents.error = onCoreError;
+  hooks->registryEvents.version = PW_VERSION_REGISTRY_EVENTS;
+  hooks->registryEvents.global_remove = onGlobalRemoved;
 }
 
 PipewireGrabber::~PipewireGrabber() {
   if (loop != nullptr) {
     pw_thread_loop_lock(loop);
     if (stream != nullptr) pw_stream_destroy(stream);
+    if (registry != nullptr) pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
     if (core != nullptr) pw_core_disconnect(core);
     pw_thread_loop_unlock(loop);
     pw_thread_loop_stop(loop);
@@ -114,6 +121,11 @@ std::string PipewireGrabber::start(int pipewireFd, unsigned node) {
     return "the screen cast's PipeWire connection could not be opened";
   }
   pw_core_add_listener(core, &hooks->coreListener, &hooks->coreEvents, this);
+  // The cast's node leaving the registry is how its end shows: the
+  // stream itself only pauses.
+  this->node = node;
+  registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
+  if (registry != nullptr) pw_registry_add_listener(registry, &hooks->registryListener, &hooks->registryEvents, this);
   stream = pw_stream_new(core, "Vistrel",
                          pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                            PW_KEY_MEDIA_ROLE, "Screen", nullptr));
@@ -173,6 +185,10 @@ void PipewireGrabber::streamStateChanged(int state, const char* error) {
   } else if (state == PW_STREAM_STATE_UNCONNECTED) {
     fail("the screen cast's stream ended (the monitor may be gone)");
   }
+}
+
+void PipewireGrabber::objectRemoved(std::uint32_t id) {
+  if (id == node) fail("the screen cast's stream ended (the monitor or the desktop is gone)");
 }
 
 void PipewireGrabber::connectionFailed(const char* message) {

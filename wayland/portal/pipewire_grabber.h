@@ -20,6 +20,7 @@ struct pw_thread_loop;
 struct pw_context;
 struct pw_core;
 struct pw_stream;
+struct pw_registry;
 struct spa_pod;
 
 namespace vistrel {
@@ -59,6 +60,7 @@ class PipewireGrabber final : public FrameGrabber {
   void formatChanged(const spa_pod* format);
   void bufferArrived();
   void connectionFailed(const char* message);
+  void objectRemoved(std::uint32_t id);
 
  private:
   void fail(const std::string& why);
@@ -73,6 +75,8 @@ class PipewireGrabber final : public FrameGrabber {
   pw_context* context = nullptr;
   pw_core* core = nullptr;
   pw_stream* stream = nullptr;
+  pw_registry* registry = nullptr;
+  std::uint32_t node = 0;
   struct Hooks;
   std::unique_ptr<Hooks> hooks;
 

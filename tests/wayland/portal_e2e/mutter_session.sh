@@ -2,7 +2,8 @@
 # Runs inside dbus-run-session as the session's user: a headless mutter
 # with one virtual monitor, PipeWire, WirePlumber and the desktop portal
 # with its GNOME backend, in the order they need each other. Writes the
-# bus's address to $XDG_RUNTIME_DIR/bus-address once all is started, and
+# bus's address to $XDG_RUNTIME_DIR/bus-address once all is started (and
+# mutter's process id to mutter.pid), and
 # ends them all when it gets SIGTERM.
 set -u
 display=vistrel-mutter
@@ -16,6 +17,7 @@ wireplumber &
 pids="$pids $!"
 mutter --headless --virtual-monitor 1920x1080 --wayland --no-x11 --wayland-display $display &
 pids="$pids $!"
+echo $! > "$XDG_RUNTIME_DIR/mutter.pid"
 while [ ! -S "$XDG_RUNTIME_DIR/$display" ]; do sleep 0.02; done
 /usr/libexec/xdg-desktop-portal-gnome &
 pids="$pids $!"

@@ -83,6 +83,11 @@ class MutterSession:
         with open(os.path.join(self.runtime, "session.log"), "rb") as file:
             return file.read().decode(errors="replace")[-3000:]
 
+    def end_compositor(self):
+        """Ends mutter, as a desktop's end or a crash would."""
+        with open(os.path.join(self.runtime, "mutter.pid")) as file:
+            os.kill(int(file.read()), signal.SIGKILL)
+
     def give(self, path):
         """Lets the session's user write path (a folder of ours)."""
         if self.owner is not None:
