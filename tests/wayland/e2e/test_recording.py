@@ -4,13 +4,13 @@ the file at its time, the last frame is grim's screenshot of the area, the
 delays add up to the wall clock; a still screen, for which the compositor
 sends nothing, still gets its frames at the rate asked for."""
 
-import signal
 import time
 import unittest
 
 from picture_comparison import differing_box, differing_box_16
-from recorded_frames import LOAD_SLACK_MS, assert_pictures_at_their_times, gif_frames, stream_frames, test_picture
-from wayland_e2e_support import SessionCase, area_argument
+from recorded_frames import (LOAD_SLACK_MS, area_argument, assert_pictures_at_their_times, gif_frames,
+                             show_pictures_while_recording, stream_frames, test_picture)
+from wayland_e2e_support import SessionCase
 from wayland_session import screenshot
 
 AREA = (300, 200, 320, 240)
@@ -26,20 +26,8 @@ class RecordingTest(SessionCase):
         scene.show_number(0)
         path = self.path(name)
         recording = self.recording(["--area", area_argument(AREA), "--fps", FPS, "--quiet", path])
-        # The first frame is taken at once; a .vrl holds nothing until its
-        # first group, so the start is waited for by time, which the checks
-        # below allow for.
-        time.sleep(0.5)
-        shown_at = []
-        for number in range(1, PICTURES + 1):
-            scene.show_number(number)
-            shown_at.append(time.monotonic())
-            time.sleep(PICTURE_MS / 1000)
-        last = screenshot(AREA)
-        recording.signal(signal.SIGINT)
-        status, out, err = recording.wait()
-        self.assertEqual((status, err), (0, ""))
-
+        last, shown_at = show_pictures_while_recording(self, scene, recording, AREA, screenshot, PICTURES,
+                                                       PICTURE_MS)
         frames, delays = frames_of(path)
         pictures = [test_picture(n, AREA[2], AREA[3]) for n in range(1, PICTURES + 1)]
         self.assertIsNone(compare(last, pictures[-1]), "the screenshot is the last picture")

@@ -5,7 +5,7 @@ area, and the delays put each picture where the clock saw it."""
 import time
 import unittest
 
-from recorded_frames import assert_pictures_at_their_times
+from recorded_frames import assert_pictures_at_their_times, show_pictures_while_recording
 from x11_e2e_support import (LOAD_SLACK_MS, SessionCase, area_argument, differing_box, differing_box_16, file_size,
                              gif_frames, screenshot, stream_frames, test_picture, wait_until)
 
@@ -22,20 +22,8 @@ class RecordingTest(SessionCase):
         scene.show_number(0)
         path = self.path(name)
         recording = self.recording(["--area", area_argument(AREA), "--fps", FPS, "--quiet", path])
-        # The first frame is in once the file has more than its header; a
-        # .vrl holds nothing until its first group, so the start is waited
-        # for by time there, which the checks below allow for.
-        time.sleep(0.5)
-        shown_at = []
-        for number in range(1, PICTURES + 1):
-            scene.show_number(number)
-            shown_at.append(time.monotonic())
-            time.sleep(PICTURE_MS / 1000)
-        last = screenshot(AREA)
-        recording.signal(2)
-        status, out, err = recording.wait()
-        self.assertEqual(status, 0, err)
-        self.assertEqual(err, "")
+        last, shown_at = show_pictures_while_recording(self, scene, recording, AREA, screenshot, PICTURES,
+                                                       PICTURE_MS)
 
         frames, delays = frames_of(path)
         pictures = [test_picture(n, AREA[2], AREA[3]) for n in range(1, PICTURES + 1)]
