@@ -3,9 +3,11 @@ run in the background as a user or a script would, the test pictures the
 scenes show, and the frames of a recording read back with the tests' own
 decoders, GIF and .vrl."""
 
+import fcntl
 import os
 import signal
 import subprocess
+import termios
 import time
 
 from PIL import Image, ImageDraw
@@ -129,6 +131,31 @@ def show_pictures_while_recording(case, scene, recording, area, screenshot, pict
     status, out, err = recording.wait()
     case.assertEqual((status, err), (0, ""))
     return last, shown_at
+
+
+def record_pictures(case, scene, recording, path, screenshot, frames_of, compare, pictures, picture_ms,
+                    interval_ms):
+    """Shows pictures 1..pictures on scene (show_pictures_while_recording)
+    and checks the file at path as frames_of reads it: the last frame is
+    the screenshot of the area, itself the last picture, and every picture
+    is in it at its time (assert_pictures_at_their_times). Answers the
+    frames and their delays."""
+    area = scene.rect
+    last, shown_at = show_pictures_while_recording(case, scene, recording, area, screenshot, pictures, picture_ms)
+    frames, delays = frames_of(path)
+    shown = [test_picture(n, area[2], area[3]) for n in range(1, pictures + 1)]
+    case.assertIsNone(compare(last, shown[-1]), "the screenshot is the last picture")
+    case.assertIsNone(compare(frames[-1], last), "the last frame is the screen under the area")
+    assert_pictures_at_their_times(case, frames, delays, shown, shown_at, compare, interval_ms)
+    return frames, delays
+
+
+def make_controlling_terminal():
+    """For a child's preexec_fn: a session of its own, whose controlling
+    terminal is its standard input (a pty's slave), so that Control+C typed
+    there reaches it."""
+    os.setsid()
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
 def assert_sigusr1_pauses_and_resumes(case, scene, recording, path, gif_header_bytes):

@@ -8,8 +8,7 @@ import time
 import unittest
 
 from picture_comparison import differing_box, differing_box_16
-from recorded_frames import (LOAD_SLACK_MS, area_argument, assert_pictures_at_their_times, gif_frames,
-                             show_pictures_while_recording, stream_frames, test_picture)
+from recorded_frames import LOAD_SLACK_MS, area_argument, gif_frames, record_pictures, stream_frames, test_picture
 from wayland_e2e_support import SessionCase
 from wayland_session import screenshot
 
@@ -26,13 +25,8 @@ class RecordingTest(SessionCase):
         scene.show_number(0)
         path = self.path(name)
         recording = self.recording(["--area", area_argument(AREA), "--fps", FPS, "--quiet", path])
-        last, shown_at = show_pictures_while_recording(self, scene, recording, AREA, screenshot, PICTURES,
-                                                       PICTURE_MS)
-        frames, delays = frames_of(path)
-        pictures = [test_picture(n, AREA[2], AREA[3]) for n in range(1, PICTURES + 1)]
-        self.assertIsNone(compare(last, pictures[-1]), "the screenshot is the last picture")
-        self.assertIsNone(compare(frames[-1], last), "the last frame is the screen under the area")
-        assert_pictures_at_their_times(self, frames, delays, pictures, shown_at, compare, INTERVAL_MS)
+        frames, delays = record_pictures(self, scene, recording, path, screenshot, frames_of, compare, PICTURES,
+                                         PICTURE_MS, INTERVAL_MS)
         wall = (recording.ended - recording.started) * 1000
         self.assertLessEqual(sum(delays), wall)
         return frames, delays, wall

@@ -2,24 +2,17 @@
 (what is shown only during the pause is never recorded, and the pause is
 not recorded time); Control+C on its terminal finishes the file."""
 
-import fcntl
 import os
 import pty
-import termios
 import unittest
 
-from recorded_frames import area_argument, assert_sigusr1_pauses_and_resumes, file_size
+from recorded_frames import area_argument, assert_sigusr1_pauses_and_resumes, file_size, make_controlling_terminal
 from stream_decoding import read_stream
 from wayland_e2e_support import SessionCase
 from wayland_session import wait_until
 
 AREA = (200, 100, 256, 192)
 GIF_HEADER_BYTES = 800  # header, screen descriptor, repeat block and a little
-
-
-def make_controlling_terminal():
-    os.setsid()
-    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
 class StoppingTest(SessionCase):

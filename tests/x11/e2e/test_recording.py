@@ -5,9 +5,9 @@ area, and the delays put each picture where the clock saw it."""
 import time
 import unittest
 
-from recorded_frames import assert_pictures_at_their_times, show_pictures_while_recording
+from recorded_frames import record_pictures
 from x11_e2e_support import (LOAD_SLACK_MS, SessionCase, area_argument, differing_box, differing_box_16, file_size,
-                             gif_frames, screenshot, stream_frames, test_picture, wait_until)
+                             gif_frames, screenshot, stream_frames, wait_until)
 
 AREA = (100, 80, 320, 240)
 PICTURES = 6
@@ -22,14 +22,8 @@ class RecordingTest(SessionCase):
         scene.show_number(0)
         path = self.path(name)
         recording = self.recording(["--area", area_argument(AREA), "--fps", FPS, "--quiet", path])
-        last, shown_at = show_pictures_while_recording(self, scene, recording, AREA, screenshot, PICTURES,
-                                                       PICTURE_MS)
-
-        frames, delays = frames_of(path)
-        pictures = [test_picture(n, AREA[2], AREA[3]) for n in range(1, PICTURES + 1)]
-        self.assertIsNone(compare(last, pictures[-1]), "the screenshot is the last picture")
-        self.assertIsNone(compare(frames[-1], last), "the last frame is the screen under the area")
-        assert_pictures_at_their_times(self, frames, delays, pictures, shown_at, compare, INTERVAL_MS)
+        frames, delays = record_pictures(self, scene, recording, path, screenshot, frames_of, compare, PICTURES,
+                                         PICTURE_MS, INTERVAL_MS)
         return frames, delays, recording
 
     def test_a_gif_holds_every_picture_at_its_time_to_five_bits(self):

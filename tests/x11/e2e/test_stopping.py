@@ -3,29 +3,22 @@ also shows the progress line), SIGTERM and SIGHUP each finish the file; a
 .vrl killed outright stays readable to its last complete group; stopped
 before its first frame, it leaves no file."""
 
-import fcntl
 import os
 import pty
 import re
 import select
 import signal
 import subprocess
-import termios
 import time
 import unittest
 
 from gif_decoding import read_gif
 from stream_decoding import StreamFormatError, read_stream
-from recorded_frames import assert_sigusr1_pauses_and_resumes
+from recorded_frames import assert_sigusr1_pauses_and_resumes, make_controlling_terminal
 from x11_e2e_support import SessionCase, area_argument, differing_box, file_size, screenshot, wait_until
 
 AREA = (60, 60, 256, 192)
 GIF_HEADER_BYTES = 800  # header, screen descriptor, repeat block and a little
-
-
-def make_controlling_terminal():
-    os.setsid()
-    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
 class StoppingTest(SessionCase):
