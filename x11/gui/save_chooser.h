@@ -9,11 +9,11 @@
 
 namespace vistrel {
 
-// Runs the chooser over window, starting at the last file. True with the
-// chosen path when the user chose a file; a name typed without an extension
-// gets that of the type shown in the list. The panel's options reach
-// window.run.options in either case.
-bool chooseRecordingFile(MainWindow& window, std::string* chosen);
+// Runs the chooser over window, starting at lastfn. True with the chosen
+// path when the user chose a file; a name typed without an extension gets
+// that of the type shown in the list. The panel's values reach options in
+// either case.
+bool chooseRecordingFile(MainWindow& window, const std::string& lastfn, RecordOptions& options, std::string* chosen);
 
 // The name the chooser answers, completed: name as it is when its last part
 // has an extension (a '.' that does not begin it), else name + "." +
