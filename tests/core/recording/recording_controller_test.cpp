@@ -387,7 +387,7 @@ std::vector<Sequence> sequences() {
          EXPECT_EQ(outcome.sinkBytes.size(), 200000u);
          ASSERT_EQ(walk.groups.size(), 1u);
          EXPECT_EQ(walk.groups[0].frameCount, 20);
-         EXPECT_NE(walk.error, "");
+         EXPECT_EQ(walk.error, "short payload");
          EXPECT_LT(outcome.view.grabs, 80);
        },
        true},
