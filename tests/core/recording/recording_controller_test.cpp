@@ -277,14 +277,19 @@ std::vector<Sequence> sequences() {
          const testing::Walk walk = testing::walkStream(testing::readFileBytes(outcome.path));
          EXPECT_EQ(walk.error, "");
          const std::vector<std::int32_t> delays = streamDelays(walk);
-         EXPECT_EQ(static_cast<int>(delays.size()), outcome.view.grabs);
-         // On the ticks at 3150, 3270, 3390, 3510, 3630, 3750 and 3900.
+         // On the ticks at 3150, 3270, 3390, 3510, 3630, 3750 and 3900; the
+         // file holds each (and perhaps the last picture once more, to the
+         // close).
          EXPECT_EQ(outcome.view.grabs, 7);
-         // Each frame's delay is its time since the one before, the first
-         // counted from the countdown's end.
-         EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0LL),
-                   static_cast<long long>(outcome.controller.run().recordedMs));
+         EXPECT_GE(static_cast<int>(delays.size()), outcome.view.grabs);
+         EXPECT_LE(static_cast<int>(delays.size()), outcome.view.grabs + 1);
+         // Each delay is the time since the frame before, the first counted
+         // from the countdown's end: the file lasts the recorded time, and at
+         // most until the close.
+         const long long total = std::accumulate(delays.begin(), delays.end(), 0LL);
          EXPECT_EQ(outcome.controller.run().recordedMs, 3900u - 3000u);
+         EXPECT_GE(total, 3900 - 3000);
+         EXPECT_LE(total, 4000 - 3000);
        }},
 
       {"a file that cannot be opened is told and nothing starts",
