@@ -38,8 +38,9 @@ const char usage[] =
     "  --delay MS          each raw frame is shown for MS milliseconds (1 to 600000)\n"
     "  --transparency      pixels that did not change become transparent (smaller files)\n"
     "  --repeat N          how many times the animation plays: 0 (the default) endless, up to 65536\n"
-    "       vistrel-convert [--raw WIDTHxHEIGHT --delay MS] INPUT OUTPUT.vrl\n"
+    "       vistrel-convert [--exact-colours] [--raw WIDTHxHEIGHT --delay MS] INPUT OUTPUT.vrl\n"
     "                      writes a capture stream; without --raw, INPUT is a .vrl to re-encode\n"
+    "  --exact-colours     24-bit pixels, every colour exact (16-bit pixels without it)\n"
     "       vistrel-convert [--transparency] [--repeat N] INPUT.vrl OUTPUT.gif\n"
     "                      the stream's frames with the delays recorded in it\n"
     "       vistrel-convert [--quality N | --lossless] [--raw WIDTHxHEIGHT --delay MS] INPUT OUTPUT.webm\n"
@@ -65,6 +66,7 @@ struct Arguments {
   EditOptions edit;
   WebmOptions webm;
   bool qualityGiven = false;
+  PixelFormat streamFormat = PixelFormat::Rgb16;  // of a .vrl output
 };
 
 int usageError(const std::string& message) {
@@ -159,6 +161,8 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
       ++i;
     } else if (argument == "--lossless") {
       arguments.webm.lossless = true;
+    } else if (argument == "--exact-colours") {
+      arguments.streamFormat = PixelFormat::Rgb24;
     } else if (argument.size() > 1 && argument[0] == '-') {
       return usageError("unknown option " + argument);
     } else if (positional == 0) {
@@ -189,6 +193,9 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
   if ((arguments.qualityGiven || arguments.webm.lossless) && !webmOutput) {
     return usageError("--quality and --lossless are for .webm output");
   }
+  if (arguments.streamFormat != PixelFormat::Rgb16 && (toFrames || !endsWithIgnoringCase(arguments.output, ".vrl"))) {
+    return usageError("--exact-colours is for .vrl output");
+  }
   if (arguments.qualityGiven && arguments.webm.lossless) {
     return usageError("give --quality or --lossless, not both");
   }
@@ -207,7 +214,7 @@ std::unique_ptr<FrameSource> openSource(const Arguments& arguments, std::string&
 std::unique_ptr<FrameSink> createSink(const Arguments& arguments, const FrameSource& source, std::string& problem) {
   if (!arguments.framesDirectory.empty()) return createPngFramesSink(arguments.framesDirectory, problem);
   if (endsWithIgnoringCase(arguments.output, ".vrl")) {
-    return createVrlSink(arguments.output, source.width(), source.height(), problem);
+    return createVrlSink(arguments.output, source.width(), source.height(), arguments.streamFormat, problem);
   }
   if (endsWithIgnoringCase(arguments.output, ".webm")) {
     return createWebmSink(arguments.output, source.width(), source.height(), arguments.webm, problem);

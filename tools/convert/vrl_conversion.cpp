@@ -34,10 +34,12 @@ class VrlFrameSink final : public FrameSink {
 
 }  // namespace
 
-std::unique_ptr<FrameSink> createVrlSink(const std::string& outputPath, int width, int height, std::string& problem) {
+std::unique_ptr<FrameSink> createVrlSink(const std::string& outputPath, int width, int height, PixelFormat format,
+                                         std::string& problem) {
   CaptureStreamParameters parameters;
   parameters.width = width;
   parameters.height = height;
+  parameters.pixelFormat = format;
   auto writer = CaptureStreamWriter::create(outputPath, parameters);
   if (!writer->isIntact()) {
     problem = writer->describeDamage();

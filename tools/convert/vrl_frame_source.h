@@ -27,6 +27,7 @@ class VrlFrameSource final : public FrameSource {
   static std::unique_ptr<VrlFrameSource> open(const std::string& path, std::string& problem);
 
   int width() const override { return frameWidth; }
+  PixelFormat format() const { return pixelFormat; }
   int height() const override { return frameHeight; }
   // elapsedMs is the delay stored with the frame (negative ones count as 0).
   // A damaged file gives every frame of its complete groups, then Truncated
@@ -53,13 +54,14 @@ class VrlFrameSource final : public FrameSource {
   VrlFrameSource(std::unique_ptr<CaptureStreamReader> reader, std::unique_ptr<ByteSource> headers);
 
  private:
-  FrameRead advance(int& elapsedMs, const StoredPixel*& pixels);
+  FrameRead advance(int& elapsedMs, const unsigned char*& pixels);
 
   std::unique_ptr<CaptureStreamReader> reader;
   std::unique_ptr<ByteSource> headers;
   int frameInGroup = 0;
   int frameWidth = 0;
   int frameHeight = 0;
+  PixelFormat pixelFormat = PixelFormat::Rgb16;
   int lastDelayMs = 0;
   mutable long long headerDurationMs = -1;  // walked on first use
   bool limited = false;
