@@ -37,6 +37,7 @@
 #include "raster/memory_bitmap.h"
 #include "tests/core/capture_stream/fixture_frames.h"
 #include "tests/core/capture_stream/memory_sink.h"
+#include "tests/core/capture_stream/stream_walker.h"
 #include "tests/support/flipped_bitmap.h"
 
 namespace vistrel {
@@ -180,7 +181,7 @@ TEST(CaptureStreamReader, SkippedGroupsGiveNoFramesAndAreNotInflated) {
 // the way a header does.
 // A 16-bit stream written before the stream had a second pixel format: it
 // reads as the truncation of its frames, and the same frames written now
-// give the same bytes.
+// give the same bytes, as an independent walk of both files sees them.
 TEST(CaptureStreamReader, SixteenBitFilesFromBeforeReadAsEverAndAreWrittenAlike) {
   using namespace testing;
   std::ifstream in(std::string(VISTREL_STREAM_FIXTURES) + "/sixteen-bit-300x40", std::ios::binary);
@@ -217,7 +218,29 @@ TEST(CaptureStreamReader, SixteenBitFilesFromBeforeReadAsEverAndAreWrittenAlike)
       writer->addFrame(&drawn, FixtureDelayMs);
     }
   }
-  EXPECT_TRUE(now == kept) << now.size() << " bytes written, " << kept.size() << " kept";
+  // What deflate makes of the data depends on its settings, which may
+  // change; the data, the tracks and every other header field may not.
+  const testing::Walk walkedNow = testing::walkStream(now);
+  const testing::Walk walkedKept = testing::walkStream(kept);
+  ASSERT_EQ(walkedNow.error, "");
+  ASSERT_EQ(walkedKept.error, "");
+  ASSERT_EQ(walkedNow.groups.size(), walkedKept.groups.size());
+  const auto fields = [](const testing::WalkedGroup& group) {
+    return std::vector<std::int64_t>{group.magic,     group.pixelBits,  group.width,      group.height,
+                                     group.tileWidth, group.tileHeight, group.frameCount, group.uncompressedSize};
+  };
+  for (std::size_t g = 0; g < walkedKept.groups.size(); ++g) {
+    const testing::WalkedGroup& a = walkedNow.groups[g];
+    const testing::WalkedGroup& b = walkedKept.groups[g];
+    EXPECT_EQ(fields(a), fields(b)) << "group " << g;
+    EXPECT_EQ(a.delays, b.delays) << "group " << g;
+    EXPECT_TRUE(a.tracks == b.tracks) << "group " << g;
+    EXPECT_TRUE(a.frames == b.frames) << "group " << g;
+  }
+  // The file was written at level 9.
+  if (DeflateLevel == 9) {
+    EXPECT_TRUE(now == kept) << now.size() << " bytes written, " << kept.size() << " kept";
+  }
 }
 
 TEST(CaptureStreamReader, StrayBytesAfterTheLastGroupAreCorrupt) {
