@@ -40,7 +40,8 @@ const char usage[] =
     "  --repeat N          how many times the animation plays: 0 (the default) endless, up to 65536\n"
     "       vistrel-convert [--exact-colours] [--raw WIDTHxHEIGHT --delay MS] INPUT OUTPUT.vrl\n"
     "                      writes a capture stream; without --raw, INPUT is a .vrl to re-encode\n"
-    "  --exact-colours     24-bit pixels, every colour exact (16-bit pixels without it)\n"
+    "  --exact-colours     24-bit pixels, every colour exact; without it 16-bit pixels, unless\n"
+    "                      INPUT is a .vrl of 24-bit pixels, whose precision is kept\n"
     "       vistrel-convert [--transparency] [--repeat N] INPUT.vrl OUTPUT.gif\n"
     "                      the stream's frames with the delays recorded in it\n"
     "       vistrel-convert [--quality N | --lossless] [--raw WIDTHxHEIGHT --delay MS] INPUT OUTPUT.webm\n"
@@ -237,6 +238,10 @@ int run(int argc, char** argv) {
   if (!source) {
     std::fprintf(stderr, "vistrel-convert: %s: %s\n", inputName(arguments.input).c_str(), problem.c_str());
     return 1;
+  }
+  // Re-encoding an exact stream never loses colours unasked.
+  if (arguments.streamInput && static_cast<const VrlFrameSource&>(*source).format() == PixelFormat::Rgb24) {
+    arguments.streamFormat = PixelFormat::Rgb24;
   }
   if (arguments.edit.any()) {
     // Every output kind takes the edited frames; the options are checked

@@ -122,7 +122,8 @@ TEST_F(ConvertVrlTest, ReencodingGivesTheSameBytes) {
 TEST_F(ConvertVrlTest, InfoSummarisesAndReportsDamage) {
   const ToolRun whole = runTool("--info \"" + stream + "\"");
   EXPECT_EQ(whole.status, 0);
-  for (const char* line : {"size: 96 x 40 pixels", "groups: 3", "frames: 45", "duration: 1.800 s", "damage: none"}) {
+  for (const char* line :
+       {"size: 96 x 40 pixels", "pixels: 16-bit", "groups: 3", "frames: 45", "duration: 1.800 s", "damage: none"}) {
     EXPECT_NE(whole.output.find(line), std::string::npos) << line << " in\n" << whole.output;
   }
 
@@ -289,8 +290,8 @@ void paintExactFrame(MemoryBitmap& frame, int i) {
 
 // Every output takes a 24-bit stream's frames at full precision: --frames
 // PNGs, as ffmpeg decodes them, hold every pixel exactly, and the GIF is the
-// one the frames give as raw input; re-encoding with --exact-colours gives the same bytes, without
-// it a 16-bit stream; --info names each format.
+// one the frames give as raw input; re-encoding with --exact-colours gives
+// the same bytes, and an edit keeps 24 bits unasked; --info names the format.
 TEST(ConvertExactColours, TwentyFourBitStreamsConvertExactly) {
   constexpr int ExactFrames = 25;
   const std::string exact = testing::temporaryPath("exact.vrl");
@@ -311,9 +312,9 @@ TEST(ConvertExactColours, TwentyFourBitStreamsConvertExactly) {
   const std::string again = testing::temporaryPath("exact-again.vrl");
   ASSERT_EQ(runTool("--exact-colours \"" + exact + "\" \"" + again + "\"").status, 0);
   EXPECT_TRUE(readBytes(again) == readBytes(exact));
-  const std::string reduced = testing::temporaryPath("reduced.vrl");
-  ASSERT_EQ(runTool("\"" + exact + "\" \"" + reduced + "\"").status, 0);
-  EXPECT_NE(runTool("--info \"" + reduced + "\"").output.find("pixels: 16-bit"), std::string::npos);
+  const std::string kept = testing::temporaryPath("exact-kept.vrl");
+  ASSERT_EQ(runTool("--to 0.5 \"" + exact + "\" \"" + kept + "\"").status, 0);
+  EXPECT_NE(runTool("--info \"" + kept + "\"").output.find("pixels: 24-bit"), std::string::npos);
 
   MemoryBitmap expected(Width, Height, 4);
   const auto expectExact = [&](int i, const auto& pixelAt, const char* what) {
