@@ -80,7 +80,7 @@ long long VrlFrameSource::durationMs() const {
   return headerDurationMs;
 }
 
-FrameRead VrlFrameSource::advance(int& elapsedMs, const unsigned char*& pixels) {
+FrameRead VrlFrameSource::advance(long long& elapsedMs, const unsigned char*& pixels) {
   pixels = reader->nextFrameBytes();
   while (pixels == nullptr) {
     if (!reader->nextGroup()) {
@@ -98,11 +98,10 @@ FrameRead VrlFrameSource::advance(int& elapsedMs, const unsigned char*& pixels) 
   }
   const std::int32_t delay = reader->group().delays[static_cast<std::size_t>(frameInGroup++)];
   elapsedMs = delay < 0 ? 0 : delay;
-  lastDelayMs = elapsedMs;
   return FrameRead::Frame;
 }
 
-FrameRead VrlFrameSource::next(PixelBitmap& frame, int& elapsedMs) {
+FrameRead VrlFrameSource::next(PixelBitmap& frame, long long& elapsedMs) {
   const unsigned char* pixels = nullptr;
   const FrameRead read = advance(elapsedMs, pixels);
   if (read != FrameRead::Frame) return read;
@@ -120,7 +119,7 @@ FrameRead VrlFrameSource::next(PixelBitmap& frame, int& elapsedMs) {
   return FrameRead::Frame;
 }
 
-FrameRead VrlFrameSource::skip(PixelBitmap&, int& elapsedMs) {
+FrameRead VrlFrameSource::skip(PixelBitmap&, long long& elapsedMs) {
   const unsigned char* pixels = nullptr;
   return advance(elapsedMs, pixels);
 }
