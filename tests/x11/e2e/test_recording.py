@@ -5,7 +5,10 @@ area, and the delays put each picture where the clock saw it."""
 import time
 import unittest
 
+from PIL import ImageChops
+
 from recorded_frames import record_pictures
+from stream_decoding import read_stream
 from x11_e2e_support import (LOAD_SLACK_MS, SessionCase, area_argument, differing_box, differing_box_16, file_size,
                              gif_frames, screenshot, stream_frames, wait_until)
 
@@ -16,12 +19,17 @@ FPS = 10
 INTERVAL_MS = 120  # 1000 / 10 on a 30 ms tick: every fourth tick
 
 
+def exact_difference(a, b):
+    """The bounding box of the pixels where a and b differ at all, or None."""
+    return ImageChops.difference(a.convert("RGB"), b.convert("RGB")).getbbox()
+
+
 class RecordingTest(SessionCase):
-    def record_scene(self, name, compare, frames_of):
+    def record_scene(self, name, compare, frames_of, options=()):
         scene = self.scene(AREA)
         scene.show_number(0)
         path = self.path(name)
-        recording = self.recording(["--area", area_argument(AREA), "--fps", FPS, "--quiet", path])
+        recording = self.recording(["--area", area_argument(AREA), "--fps", FPS, "--quiet", *options, path])
         frames, delays = record_pictures(self, scene, recording, path, screenshot, frames_of, compare, PICTURES,
                                          PICTURE_MS, INTERVAL_MS)
         return frames, delays, recording
@@ -47,6 +55,11 @@ class RecordingTest(SessionCase):
         for i in range(len(taken)):
             for j in range(i + 1, len(taken)):
                 self.assertGreaterEqual(taken[j] - taken[i], (j - i - 1) * interval, delays)
+
+    def test_a_stream_with_exact_colours_holds_every_picture_exactly(self):
+        # The pictures' colours have low bits that 16-bit pixels lose.
+        self.record_scene("exact.vrl", exact_difference, stream_frames, ["--exact-colours"])
+        self.assertEqual(read_stream(self.path("exact.vrl")).pixel_bits, 24)
 
     def test_duration_stops_after_the_recorded_time(self):
         scene = self.scene(AREA)
