@@ -63,8 +63,8 @@ std::string withDefaultExtension(const std::string& name, const std::string& ext
   return name + "." + extension;
 }
 
-bool chooseRecordingFile(DialogOwner& owner, RecordingRun& run, std::string* chosen) {
-  const FileTypeList list = buildFileTypeList(run.lastfn);
+bool chooseRecordingFile(DialogOwner& owner, const std::string& lastfn, RecordOptions& options, std::string* chosen) {
+  const FileTypeList list = buildFileTypeList(lastfn);
   GtkWidget* dialog =
       gtk_file_chooser_dialog_new("Choose file for recording", owner.ownerWindow(), GTK_FILE_CHOOSER_ACTION_SAVE,
                                   "_Cancel", GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
@@ -86,13 +86,13 @@ bool chooseRecordingFile(DialogOwner& owner, RecordingRun& run, std::string* cho
   }
   if (!filters.empty()) gtk_file_chooser_set_filter(chooser, filters.front());
 
-  const std::string folder = folderOf(run.lastfn);
+  const std::string folder = folderOf(lastfn);
   if (!folder.empty() && g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) {
     gtk_file_chooser_set_current_folder(chooser, folder.c_str());
   }
-  gtk_file_chooser_set_current_name(chooser, baseOf(run.lastfn).c_str());
+  gtk_file_chooser_set_current_name(chooser, baseOf(lastfn).c_str());
 
-  RecordOptionsPanel panel(run.options);
+  RecordOptionsPanel panel(options);
   gtk_file_chooser_set_extra_widget(chooser, panel.widget());
 
   const bool accepted = owner.runDialog(dialog) == GTK_RESPONSE_ACCEPT;
@@ -110,7 +110,7 @@ bool chooseRecordingFile(DialogOwner& owner, RecordingRun& run, std::string* cho
     if (!path.empty()) path = withDefaultExtension(path, extension);
   }
   // Whatever the outcome, the panel's values are kept.
-  panel.readInto(run.options);
+  panel.readInto(options);
   gtk_widget_destroy(dialog);
   if (!accepted || path.empty()) return false;
   *chosen = path;

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "gtk/dialog_owner.h"
-#include "recording/recording_run.h"
+#include "recording/record_options.h"
 
 namespace vistrel {
 
-// Runs the chooser over owner's window, starting at run.lastfn. True with
-// the chosen path when the user chose a file; a name typed without an
-// extension gets that of the type shown in the list. The panel's options
-// reach run.options in either case.
-bool chooseRecordingFile(DialogOwner& owner, RecordingRun& run, std::string* chosen);
+// Runs the chooser over owner's window, starting at lastfn. True with the
+// chosen path when the user chose a file; a name typed without an extension
+// gets that of the type shown in the list. The panel's values reach options
+// in either case.
+bool chooseRecordingFile(DialogOwner& owner, const std::string& lastfn, RecordOptions& options, std::string* chosen);
 
 // The name the chooser answers, completed: name as it is when its last part
 // has an extension (a '.' that does not begin it), else name + "." +

@@ -3,14 +3,18 @@ run in the background as a user or a script would, the test pictures the
 scenes show, and the frames of a recording read back with the tests' own
 decoders, GIF and .vrl."""
 
+import fcntl
 import os
+import signal
 import subprocess
+import termios
 import time
 
 from PIL import Image, ImageDraw
 
 from gif_decoding import read_gif
-from stream_decoding import read_stream
+from picture_comparison import differing_box
+from stream_decoding import frame_rgb, read_stream
 
 TIMEOUT = 30.0
 
@@ -32,15 +36,9 @@ def to_16_bits(image):
     return bytes(out)
 
 
-def stream_frame_image(pixels, width, height):
-    """A 16-bit stream frame as RGB, each channel's stored bits at the top of its byte."""
-    rgb = bytearray(3 * width * height)
-    for i in range(width * height):
-        value = pixels[2 * i] | (pixels[2 * i + 1] << 8)
-        rgb[3 * i] = (value & 0x1F) << 3
-        rgb[3 * i + 1] = ((value >> 5) & 0x3F) << 2
-        rgb[3 * i + 2] = (value >> 11) << 3
-    return Image.frombytes("RGB", (width, height), bytes(rgb))
+def stream_frame_image(pixels, width, height, pixel_bits=16):
+    """A stream frame as RGB (for 16 bits, each channel's stored bits at the top of its byte)."""
+    return Image.frombytes("RGB", (width, height), frame_rgb(pixels, pixel_bits))
 
 
 def gif_frames(path):
@@ -51,7 +49,8 @@ def gif_frames(path):
 
 def stream_frames(path):
     stream = read_stream(path)
-    return ([stream_frame_image(frame.pixels, stream.width, stream.height) for frame in stream.frames],
+    return ([stream_frame_image(frame.pixels, stream.width, stream.height, stream.pixel_bits)
+             for frame in stream.frames],
             [frame.delay for frame in stream.frames])
 
 
@@ -100,6 +99,94 @@ def assert_pictures_at_their_times(case, frames, delays, pictures, shown_at, com
         clock = (shown_at[k] - shown_at[0]) * 1000
         in_file = file_ms[k] - file_ms[0]
         case.assertLess(abs(in_file - clock), interval_ms + LOAD_SLACK_MS, "picture %d" % (k + 1))
+
+
+def area_argument(rect):
+    """rect (left, top, width, height) as vistrel record's --area takes it."""
+    left, top, width, height = rect
+    return "%dx%d+%d+%d" % (width, height, left, top)
+
+
+def show_pictures_while_recording(case, scene, recording, area, screenshot, pictures, picture_ms):
+    """Shows pictures 1..pictures on scene, picture_ms apart, while recording
+    runs, then takes screenshot(area) and stops the recording with SIGINT;
+    answers the screenshot and when each picture was shown. The recording
+    must end well and quietly."""
+    # The first frame is taken at once; a .vrl holds nothing until its
+    # first group, so the start is waited for by time, which the checks
+    # allow for.
+    time.sleep(0.5)
+    shown_at = []
+    for number in range(1, pictures + 1):
+        scene.show_number(number)
+        shown_at.append(time.monotonic())
+        time.sleep(picture_ms / 1000)
+    last = screenshot(area)
+    recording.signal(2)
+    status, out, err = recording.wait()
+    case.assertEqual((status, err), (0, ""))
+    return last, shown_at
+
+
+def record_pictures(case, scene, recording, path, screenshot, frames_of, compare, pictures, picture_ms,
+                    interval_ms):
+    """Shows pictures 1..pictures on scene (show_pictures_while_recording)
+    and checks the file at path as frames_of reads it: the last frame is
+    the screenshot of the area, itself the last picture, and every picture
+    is in it at its time (assert_pictures_at_their_times). Answers the
+    frames and their delays."""
+    area = scene.rect
+    last, shown_at = show_pictures_while_recording(case, scene, recording, area, screenshot, pictures, picture_ms)
+    frames, delays = frames_of(path)
+    shown = [test_picture(n, area[2], area[3]) for n in range(1, pictures + 1)]
+    case.assertIsNone(compare(last, shown[-1]), "the screenshot is the last picture")
+    case.assertIsNone(compare(frames[-1], last), "the last frame is the screen under the area")
+    assert_pictures_at_their_times(case, frames, delays, shown, shown_at, compare, interval_ms)
+    return frames, delays
+
+
+def make_controlling_terminal():
+    """For a child's preexec_fn: a session of its own, whose controlling
+    terminal is its standard input (a pty's slave), so that Control+C typed
+    there reaches it."""
+    os.setsid()
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
+def assert_sigusr1_pauses_and_resumes(case, scene, recording, path, gif_header_bytes):
+    """With recording running into the GIF at path over scene: what is shown
+    only during a pause between two SIGUSR1 is never recorded, and the pause
+    is not recorded time."""
+    width, height = scene.rect[2:]
+    # A GIF frame reaches the file once the next change shows how long it
+    # stayed; the pictures repeat every eight numbers, and 2 is kept for
+    # the pause.
+    number = 4
+    while file_size(path) < gif_header_bytes:
+        scene.show_number(number)
+        number = 9 - number
+        case.assertLess(time.monotonic() - recording.started, 30, "no frames reached the file")
+        time.sleep(0.05)
+    scene.show_number(1)
+    time.sleep(0.5)
+    recording.signal(signal.SIGUSR1)
+    paused = time.monotonic()
+    time.sleep(0.3)
+    scene.show_number(2)
+    time.sleep(1.0)
+    scene.show_number(3)
+    recording.signal(signal.SIGUSR1)
+    pause_ms = (time.monotonic() - paused) * 1000
+    time.sleep(0.6)
+    recording.signal(signal.SIGINT)
+    status, out, err = recording.wait()
+    case.assertEqual((status, err), (0, ""))
+    frames, delays = gif_frames(path)
+    hidden = test_picture(2, width, height)
+    case.assertTrue(all(differing_box(frame, hidden) is not None for frame in frames))
+    case.assertIsNone(differing_box(frames[-1], test_picture(3, width, height)))
+    wall_ms = (recording.ended - recording.started) * 1000
+    case.assertLess(sum(delays), wall_ms - pause_ms + 100)
 
 
 class SceneProcess:

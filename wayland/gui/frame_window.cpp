@@ -279,10 +279,8 @@ void FrameWindow::onStop(GtkWidget*, gpointer data) { static_cast<FrameWindow*>(
 void FrameWindow::onInsert(GtkWidget*, gpointer data) { static_cast<FrameWindow*>(data)->controller.pressInsert(); }
 void FrameWindow::onClose(GtkWidget*, gpointer data) { static_cast<FrameWindow*>(data)->close(); }
 
-bool FrameWindow::chooseFile(const std::string&, RecordOptions&, std::string* chosen) {
-  // The chooser starts at run.lastfn and its panel edits run.options: the
-  // controller's own.
-  return chooseRecordingFile(*this, controller.run(), chosen);
+bool FrameWindow::chooseFile(const std::string& lastfn, RecordOptions& options, std::string* chosen) {
+  return chooseRecordingFile(*this, lastfn, options, chosen);
 }
 
 void FrameWindow::showProblem(const std::string& message, ProblemKind kind) {

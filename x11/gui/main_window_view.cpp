@@ -15,10 +15,8 @@ constexpr int CaptureTickMs = 30;
 
 }  // namespace
 
-bool MainWindow::chooseFile(const std::string&, RecordOptions&, std::string* chosen) {
-  // The chooser starts at run.lastfn and its panel edits run.options: the
-  // controller's own.
-  return chooseRecordingFile(*this, controller.run(), chosen);
+bool MainWindow::chooseFile(const std::string& lastfn, RecordOptions& options, std::string* chosen) {
+  return chooseRecordingFile(*this, lastfn, options, chosen);
 }
 
 void MainWindow::showProblem(const std::string& message, ProblemKind kind) {

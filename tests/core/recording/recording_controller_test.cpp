@@ -147,15 +147,15 @@ struct Outcome {
 
 struct Sequence {
   const char* name;
-  const char* file;  // the chosen file's name in the test's folder
+  const char* file;  // the chosen file's name in the test's folder; null: cancelled
   std::uint32_t prefs;
   int stopafter;
   bool keyTaken;
   Screen screen;
   std::vector<Step> steps;
   // The window's calls after the first step, titles and status lines left
-  // out; "$path" stands for the chosen path, and a trailing '*' matches any
-  // end.
+  // out; "$path" stands for the chosen path, "$last" for the one before,
+  // and a trailing '*' matches any end.
   std::vector<std::string> calls;
   // Every change of the title from the first step on.
   std::vector<std::string> titles;
@@ -164,9 +164,9 @@ struct Sequence {
   bool diskFills = false;
 };
 
-std::string replaced(std::string text, const std::string& path) {
-  for (std::size_t at = text.find("$path"); at != std::string::npos; at = text.find("$path", at + path.size()))
-    text.replace(at, 5, path);
+std::string replaced(std::string text, const std::string& token, const std::string& value) {
+  for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
+    text.replace(at, token.size(), value);
   return text;
 }
 
@@ -210,7 +210,7 @@ std::vector<Sequence> sequences() {
        false,
        Screen::Flat,
        {{Act::Record, 0}, {Act::TicksThrough, 1500}, {Act::Stop, 1500}},
-       {"choose *", "enter", RecordingControls, "leave", StoppedControls,
+       {"choose $last", "enter", RecordingControls, "leave", StoppedControls,
         "in doubt: " + nothingRecordedProblem("$path", true)},
        {"PREROLL: 3 - countdown.gif - Vistrel", "PREROLL: 2 - countdown.gif - Vistrel", StoppedTitle},
        [](const Outcome& outcome) { EXPECT_FALSE(exists(outcome.path)); }},
@@ -228,7 +228,7 @@ std::vector<Sequence> sequences() {
         {Act::PressRecord, 4000},
         {Act::TicksThrough, 7600},
         {Act::Stop, 7600}},
-       {"choose *", "enter", RecordingControls, PausedControls, "insert dialog", RecordingControls, "leave",
+       {"choose $last", "enter", RecordingControls, PausedControls, "insert dialog", RecordingControls, "leave",
         StoppedControls},
        joined({countdownTitles("inserts.gif"),
                {"inserts.gif - Vistrel [paused]"},
@@ -271,20 +271,39 @@ std::vector<Sequence> sequences() {
        false,
        Screen::Flat,
        {{Act::Record, 0}, {Act::TicksThrough, 4000}, {Act::Close, 4000}},
-       {"choose *", "enter", RecordingControls, "leave", StoppedControls, "close: yes"},
+       {"choose $last", "enter", RecordingControls, "leave", StoppedControls, "close: yes"},
        joined({countdownTitles("closed.vrl"), {StoppedTitle}}),
        [](const Outcome& outcome) {
          const testing::Walk walk = testing::walkStream(testing::readFileBytes(outcome.path));
          EXPECT_EQ(walk.error, "");
          const std::vector<std::int32_t> delays = streamDelays(walk);
-         EXPECT_EQ(static_cast<int>(delays.size()), outcome.view.grabs);
-         // On the ticks at 3150, 3270, 3390, 3510, 3630, 3750 and 3900.
+         // On the ticks at 3150, 3270, 3390, 3510, 3630, 3750 and 3900; the
+         // file holds each (and perhaps the last picture once more, to the
+         // close).
          EXPECT_EQ(outcome.view.grabs, 7);
-         // Each frame's delay is its time since the one before, the first
-         // counted from the countdown's end.
-         EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0LL),
-                   static_cast<long long>(outcome.controller.run().recordedMs));
+         EXPECT_GE(static_cast<int>(delays.size()), outcome.view.grabs);
+         EXPECT_LE(static_cast<int>(delays.size()), outcome.view.grabs + 1);
+         // Each delay is the time since the frame before, the first counted
+         // from the countdown's end: the file lasts the recorded time, and at
+         // most until the close.
+         const long long total = std::accumulate(delays.begin(), delays.end(), 0LL);
          EXPECT_EQ(outcome.controller.run().recordedMs, 3900u - 3000u);
+         EXPECT_GE(total, 3900 - 3000);
+         EXPECT_LE(total, 4000 - 3000);
+       }},
+
+      {"a cancelled chooser starts nothing and keeps the options",
+       nullptr,
+       RecordPrefs::ElapsedTime | RecordPrefs::BigFont,
+       0,
+       false,
+       Screen::Flat,
+       {{Act::Record, 0}, {Act::TicksThrough, 4000}},
+       {"choose $last"},
+       {},
+       [](const Outcome& outcome) {
+         EXPECT_EQ(outcome.view.grabs, 0);
+         EXPECT_TRUE(outcome.view.statuses.empty());
        }},
 
       {"a file that cannot be opened is told and nothing starts",
@@ -294,7 +313,7 @@ std::vector<Sequence> sequences() {
        false,
        Screen::Flat,
        {{Act::Record, 0}, {Act::TicksThrough, 4000}},
-       {"choose *", "not started: Vistrel could not open \"$path\" for writing: *"},
+       {"choose $last", "not started: Vistrel could not open \"$path\" for writing: *"},
        {},
        [](const Outcome& outcome) {
          EXPECT_FALSE(exists(outcome.path));
@@ -314,7 +333,7 @@ std::vector<Sequence> sequences() {
         {Act::PressRecord, 3700},
         {Act::TicksThrough, 7000},
         {Act::Stop, 7000}},
-       {"choose *", "grab key: taken", "enter", RecordingControls, "notice: " + pauseKeyTakenNote(), PausedControls,
+       {"choose $last", "grab key: taken", "enter", RecordingControls, "notice: " + pauseKeyTakenNote(), PausedControls,
         RecordingControls, "leave", StoppedControls},
        joined({countdownTitles("taken.gif"),
                {"taken.gif - Vistrel [paused]"},
@@ -341,8 +360,8 @@ std::vector<Sequence> sequences() {
         {Act::PauseKey, 3700},
         {Act::Stop, 3800},
         {Act::PauseKey, 3900}},
-       {"choose *", "grab key", "enter", RecordingControls, PausedControls, RecordingControls, "leave", "release key",
-        StoppedControls},
+       {"choose $last", "grab key", "enter", RecordingControls, PausedControls, RecordingControls, "leave",
+        "release key", StoppedControls},
        joined({countdownTitles("key.vrl"),
                {"key.vrl - Vistrel [paused]", "PREROLL: 3 - key.vrl - Vistrel", StoppedTitle}}),
        [](const Outcome& outcome) {
@@ -358,7 +377,7 @@ std::vector<Sequence> sequences() {
        false,
        Screen::Flat,
        {{Act::Record, 0}, {Act::TicksThrough, 6000}},
-       {"choose *", "enter", RecordingControls, "leave", StoppedControls},
+       {"choose $last", "enter", RecordingControls, "leave", StoppedControls},
        joined({countdownTitles("auto.vrl"), {StoppedTitle}}),
        [](const Outcome& outcome) {
          const testing::Walk walk = testing::walkStream(testing::readFileBytes(outcome.path));
@@ -377,7 +396,7 @@ std::vector<Sequence> sequences() {
        false,
        Screen::Noise,
        {{Act::Record, 0}, {Act::TicksThrough, 20000}},
-       {"choose *", "enter", RecordingControls, "leave", StoppedControls,
+       {"choose $last", "enter", RecordingControls, "leave", StoppedControls,
         "in doubt: Vistrel stopped recording into \"$path\" because writing failed: the disk is full (system code "
         "28).\n\n\"$path\" holds 200000 bytes on disk and can be read up to its last complete group: 1 group of 20 "
         "frames (2.5 s)*"},
@@ -387,7 +406,7 @@ std::vector<Sequence> sequences() {
          EXPECT_EQ(outcome.sinkBytes.size(), 200000u);
          ASSERT_EQ(walk.groups.size(), 1u);
          EXPECT_EQ(walk.groups[0].frameCount, 20);
-         EXPECT_NE(walk.error, "");
+         EXPECT_EQ(walk.error, "short payload");
          EXPECT_LT(outcome.view.grabs, 80);
        },
        true},
@@ -403,7 +422,7 @@ TEST_P(RecordingControllerSequence, GivesTheWindowItsCallsAndWritesTheFile) {
       std::filesystem::temp_directory_path() / ("vistrel-controller-test-" + std::to_string(GetParam()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  const std::string path = (folder / sequence.file).string();
+  const std::string path = sequence.file ? (folder / sequence.file).string() : std::string();
 
   FakeView view;
   view.answer = path;
@@ -415,6 +434,8 @@ TEST_P(RecordingControllerSequence, GivesTheWindowItsCallsAndWritesTheFile) {
   RecordingController controller(view, settings, [](int width, int height) {
     return std::unique_ptr<PixelBitmap>(std::make_unique<MemoryBitmap>(width, height, 4));
   });
+  const std::string lastfn = (folder / "last.gif").string();
+  controller.run().lastfn = lastfn;
   controller.open();
   EXPECT_EQ(view.calls, (std::vector<std::string>{StoppedControls, "tick start"}));
   EXPECT_EQ(view.titles, std::vector<std::string>{StoppedTitle});
@@ -462,11 +483,17 @@ TEST_P(RecordingControllerSequence, GivesTheWindowItsCallsAndWritesTheFile) {
     }
   }
   EXPECT_EQ(controller.run().state, RecorderState::Stopped);
-  EXPECT_EQ(settings.values["lastfn"], path);
+  // The chosen name is kept at once, and the panel's options in any case.
+  EXPECT_EQ(settings.values.count("lastfn"), sequence.file ? 1u : 0u);
+  EXPECT_EQ(controller.run().lastfn, sequence.file ? path : lastfn);
+  if (sequence.file) {
+    EXPECT_EQ(settings.values["lastfn"], path);
+  }
+  EXPECT_EQ(controller.run().options.prefs, sequence.prefs);
 
   ASSERT_EQ(view.calls.size(), sequence.calls.size()) << ::testing::PrintToString(view.calls);
   for (std::size_t index = 0; index < view.calls.size(); ++index) {
-    EXPECT_TRUE(matches(replaced(sequence.calls[index], path), view.calls[index]))
+    EXPECT_TRUE(matches(replaced(replaced(sequence.calls[index], "$path", path), "$last", lastfn), view.calls[index]))
         << "call " << index << ": " << view.calls[index];
   }
   EXPECT_EQ(view.titles, sequence.titles);

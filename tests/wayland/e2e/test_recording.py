@@ -4,13 +4,12 @@ the file at its time, the last frame is grim's screenshot of the area, the
 delays add up to the wall clock; a still screen, for which the compositor
 sends nothing, still gets its frames at the rate asked for."""
 
-import signal
 import time
 import unittest
 
 from picture_comparison import differing_box, differing_box_16
-from recorded_frames import LOAD_SLACK_MS, assert_pictures_at_their_times, gif_frames, stream_frames, test_picture
-from wayland_e2e_support import SessionCase, area_argument
+from recorded_frames import LOAD_SLACK_MS, area_argument, gif_frames, record_pictures, stream_frames, test_picture
+from wayland_e2e_support import SessionCase
 from wayland_session import screenshot
 
 AREA = (300, 200, 320, 240)
@@ -26,25 +25,8 @@ class RecordingTest(SessionCase):
         scene.show_number(0)
         path = self.path(name)
         recording = self.recording(["--area", area_argument(AREA), "--fps", FPS, "--quiet", path])
-        # The first frame is taken at once; a .vrl holds nothing until its
-        # first group, so the start is waited for by time, which the checks
-        # below allow for.
-        time.sleep(0.5)
-        shown_at = []
-        for number in range(1, PICTURES + 1):
-            scene.show_number(number)
-            shown_at.append(time.monotonic())
-            time.sleep(PICTURE_MS / 1000)
-        last = screenshot(AREA)
-        recording.signal(signal.SIGINT)
-        status, out, err = recording.wait()
-        self.assertEqual((status, err), (0, ""))
-
-        frames, delays = frames_of(path)
-        pictures = [test_picture(n, AREA[2], AREA[3]) for n in range(1, PICTURES + 1)]
-        self.assertIsNone(compare(last, pictures[-1]), "the screenshot is the last picture")
-        self.assertIsNone(compare(frames[-1], last), "the last frame is the screen under the area")
-        assert_pictures_at_their_times(self, frames, delays, pictures, shown_at, compare, INTERVAL_MS)
+        frames, delays = record_pictures(self, scene, recording, path, screenshot, frames_of, compare, PICTURES,
+                                         PICTURE_MS, INTERVAL_MS)
         wall = (recording.ended - recording.started) * 1000
         self.assertLessEqual(sum(delays), wall)
         return frames, delays, wall

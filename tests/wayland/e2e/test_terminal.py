@@ -8,8 +8,8 @@ import time
 import unittest
 
 from picture_comparison import differing_box, differing_box_16
-from recorded_frames import assert_pictures_at_their_times, gif_frames, stream_frames
-from wayland_e2e_support import SessionCase, area_argument
+from recorded_frames import area_argument, assert_pictures_at_their_times, gif_frames, stream_frames
+from wayland_e2e_support import SessionCase
 from wayland_session import screenshot, wait_until, wtype
 
 AREA = (0, 0, 640, 160)

@@ -23,11 +23,6 @@ class Scene(SceneProcess):
         super().__init__([SCENE] + [str(value) for value in rect], rect)
 
 
-def area_argument(rect):
-    left, top, width, height = rect
-    return "%dx%d+%d+%d" % (width, height, left, top)
-
-
 class Recording(RecorderProcess):
     def __init__(self, arguments, **popen):
         super().__init__(PROGRAM, arguments, **popen)

@@ -3,29 +3,22 @@ also shows the progress line), SIGTERM and SIGHUP each finish the file; a
 .vrl killed outright stays readable to its last complete group; stopped
 before its first frame, it leaves no file."""
 
-import fcntl
 import os
 import pty
 import re
 import select
 import signal
 import subprocess
-import termios
 import time
 import unittest
 
 from gif_decoding import read_gif
 from stream_decoding import StreamFormatError, read_stream
-from x11_e2e_support import (SessionCase, area_argument, differing_box, file_size, gif_frames, screenshot,
-                             test_picture, wait_until)
+from recorded_frames import assert_sigusr1_pauses_and_resumes, make_controlling_terminal
+from x11_e2e_support import SessionCase, area_argument, differing_box, file_size, screenshot, wait_until
 
 AREA = (60, 60, 256, 192)
 GIF_HEADER_BYTES = 800  # header, screen descriptor, repeat block and a little
-
-
-def make_controlling_terminal():
-    os.setsid()
-    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
 class StoppingTest(SessionCase):
@@ -97,40 +90,10 @@ class StoppingTest(SessionCase):
                     self.assertGreaterEqual(len(stream.frames), 20)
 
     def test_sigusr1_pauses_and_resumes(self):
-        # What is shown only during the pause is never recorded, and the
-        # pause is not recorded time.
         scene = self.changing_scene()
         path = self.path("paused.gif")
         recording = self.recording(["--area", area_argument(AREA), "--fps", "20", "--quiet", path])
-        # A GIF frame reaches the file once the next change shows how long it
-        # stayed; the pictures repeat every eight numbers, and 2 is kept for
-        # the pause.
-        number = 4
-        while file_size(path) < GIF_HEADER_BYTES:
-            scene.show_number(number)
-            number = 9 - number
-            self.assertLess(time.monotonic() - recording.started, 30, "no frames reached the file")
-            time.sleep(0.05)
-        scene.show_number(1)
-        time.sleep(0.5)
-        recording.signal(signal.SIGUSR1)
-        paused = time.monotonic()
-        time.sleep(0.3)
-        scene.show_number(2)
-        time.sleep(1.0)
-        scene.show_number(3)
-        recording.signal(signal.SIGUSR1)
-        pause_ms = (time.monotonic() - paused) * 1000
-        time.sleep(0.6)
-        recording.signal(signal.SIGINT)
-        status, out, err = recording.wait()
-        self.assertEqual((status, err), (0, ""))
-        frames, delays = gif_frames(path)
-        hidden = test_picture(2, AREA[2], AREA[3])
-        self.assertTrue(all(differing_box(frame, hidden) is not None for frame in frames))
-        self.assertIsNone(differing_box(frames[-1], test_picture(3, AREA[2], AREA[3])))
-        wall_ms = (recording.ended - recording.started) * 1000
-        self.assertLess(sum(delays), wall_ms - pause_ms + 100)
+        assert_sigusr1_pauses_and_resumes(self, scene, recording, path, GIF_HEADER_BYTES)
 
     def test_a_killed_stream_is_readable_to_its_last_complete_group(self):
         # A still screen makes groups of a kilobyte or two, far too little to

@@ -8,14 +8,11 @@ The programs' paths come from the VISTREL_X11_* variables that ctest sets."""
 
 import os
 import shutil
-import subprocess
 import tempfile
 
-from PIL import Image
-
 from picture_comparison import differing_box, differing_box_16
-from recorded_frames import (LOAD_SLACK_MS, PALETTE, RecorderProcess, SceneProcess, file_size, gif_frames, run_recorder,
-                             stream_frame_image, stream_frames, test_picture, to_16_bits)
+from recorded_frames import (LOAD_SLACK_MS, PALETTE, RecorderProcess, SceneProcess, area_argument, file_size,
+                             gif_frames, run_recorder, stream_frame_image, stream_frames, test_picture, to_16_bits)
 from x_display import (SCREEN_HEIGHT, SCREEN_WIDTH, TIMEOUT, PrivateDisplayCase, park_pointer, screenshot,
                        wait_until, xdotool)
 
@@ -31,11 +28,6 @@ class Scene(SceneProcess):
         if square_cursor:
             command.append("--square-cursor")
         super().__init__(command, rect)
-
-
-def area_argument(rect):
-    left, top, width, height = rect
-    return "%dx%d+%d+%d" % (width, height, left, top)
 
 
 class Recording(RecorderProcess):
