@@ -22,10 +22,12 @@ namespace vistrel {
 namespace {
 
 constexpr int StartTimeoutMs = 5000;
-// Room for a cursor of up to 64 x 64 pixels in its metadata.
-constexpr int CursorMetaSide = 64;
-constexpr int CursorMetaBytes =
-    static_cast<int>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) + CursorMetaSide * CursorMetaSide * 4;
+// The room for the cursor's metadata: for one of 64 x 64 pixels by
+// default, and as much as a compositor asks for up to 1024 x 1024 (mutter
+// reserves room for a large one), else the metadata is not agreed on at all.
+constexpr int cursorMetaBytes(int side) {
+  return static_cast<int>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) + side * side * 4;
+}
 
 ShmLayout layoutOf(std::uint32_t videoFormat) {
   switch (videoFormat) {
@@ -227,7 +229,8 @@ void PipewireGrabber::formatChanged(const spa_pod* format) {
   spa_pod_builder_push_object(&builder, &frame, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta);
   spa_pod_builder_add(
       &builder, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor), SPA_PARAM_META_size,
-      SPA_POD_CHOICE_RANGE_Int(CursorMetaBytes, static_cast<int>(sizeof(spa_meta_cursor)), CursorMetaBytes * 16), 0);
+      SPA_POD_CHOICE_RANGE_Int(cursorMetaBytes(64), static_cast<int>(sizeof(spa_meta_cursor)), cursorMetaBytes(1024)),
+      0);
   params[2] = static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &frame));
   pw_stream_update_params(stream, params, wantCursor ? 3 : 2);
 }

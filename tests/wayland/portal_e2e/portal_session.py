@@ -36,6 +36,7 @@ NEEDED = ("mutter", "pipewire", "wireplumber", "dbus-run-session", "/usr/libexec
 # the monitor's row (white once drawn), and the header's buttons.
 DIALOG_ROW = (1121, 564)
 SHARE_BUTTON = (1172, 411)
+SHARE_BUTTON_FILL = (1140, 402)  # beside its caption
 CANCEL_BUTTON = (749, 411)
 
 
@@ -137,26 +138,36 @@ def pixel(session, point):
 
 
 def answer_dialog(session, share):
-    """Waits for the portal's dialog, then shares the monitor or cancels."""
-    wait_until(lambda: min(pixel(session, DIALOG_ROW)) >= 200, "the portal's dialog")
-    if not share:
-        session.input("click", *CANCEL_BUTTON)
-        return
-    # Share is enabled (a strong blue) once the monitor is chosen; the
-    # dialog may come with it chosen already, and a click on its row
-    # toggles it.
-    def share_enabled():
-        return pixel(session, SHARE_BUTTON)[0] < 100
+    """Waits for the portal's dialog, then shares the monitor or cancels.
+    A click may be lost (the first one of a session may only focus the
+    dialog), so each is repeated until what it does shows."""
 
-    for _ in range(4):
-        if share_enabled():
-            break
-        session.input("click", *DIALOG_ROW)
-        try:
-            wait_until(share_enabled, "the dialog's Share button to be enabled", timeout=5)
-        except AssertionError:
-            continue
-    session.input("click", *SHARE_BUTTON)
+    def dialog_shown():
+        return min(pixel(session, DIALOG_ROW)) >= 200
+
+    def share_enabled():
+        # A strong blue once the monitor is chosen.
+        return pixel(session, SHARE_BUTTON_FILL)[0] < 100
+
+    def until(condition, what, attempts=5):
+        """Yields (for another click) until condition holds."""
+        for attempt in range(attempts):
+            try:
+                return wait_until(condition, what, timeout=0.5 if attempt == 0 else 3)
+            except AssertionError:
+                yield
+        raise AssertionError("gave up waiting for " + what)
+
+    wait_until(dialog_shown, "the portal's dialog")
+    if share:
+        # The dialog may come with the monitor chosen already; a click on
+        # its row toggles it.
+        for _ in until(share_enabled, "the dialog's Share button to be enabled"):
+            session.input("click", *DIALOG_ROW)
+    button = SHARE_BUTTON if share else CANCEL_BUTTON
+    session.input("click", *button)
+    for _ in until(lambda: not dialog_shown(), "the dialog to close"):
+        session.input("click", *button)
 
 
 _module_session = None

@@ -10,6 +10,8 @@ import signal
 import time
 import unittest
 
+from PIL import ImageChops
+
 from picture_comparison import differing_box, differing_box_16
 from portal_session import SCREEN_HEIGHT, SCREEN_WIDTH, PortalCase, answer_dialog
 from recorded_frames import first_showing, gif_frames, stream_frames
@@ -17,6 +19,13 @@ from x_display import wait_until
 
 TERMINAL_BACKGROUND = (17, 17, 17)
 FPS = 10
+
+
+def strongly_differing_box(a, b, threshold=24):
+    """The box (left, top, right, bottom) of the pixels where a channel of
+    a and b differ by more than threshold, or None."""
+    difference = ImageChops.difference(a.convert("RGB"), b.convert("RGB")).convert("L")
+    return difference.point(lambda level: 255 if level > threshold // 3 else 0).getbbox()
 
 
 class PortalRecordingTest(PortalCase):
@@ -95,6 +104,26 @@ class PortalRecordingTest(PortalCase):
         wall = (second.ended - second.started) * 1000
         self.assertLessEqual(sum(delays), wall)
         self.assertTrue(self.token(), "a token for the next recording")
+
+    def test_the_cursor_is_drawn_from_the_desktops_metadata(self):
+        area = (800, 500, 200, 200)
+        path = self.path("cursor.vrl")
+        recording = self.recording(["--backend", "portal", "--area", "200x200+800+500", "--fps", FPS, "--duration",
+                                    3, "--quiet", path])
+        answer_dialog(self.session, share=True)
+        # The pointer to (100, 100) in the area (a click on the bare desktop).
+        self.session.input("click", area[0] + 100, area[1] + 100)
+        status, out, err = recording.wait()
+        self.assertEqual((status, err), (0, ""))
+        frames, _ = stream_frames(path)
+        # The screenshot has no cursor: the frame differs from it only
+        # where the pointer's picture lies, from its hotspot down and right
+        # (the desktop's gradient differs by a level or two of dither).
+        box = strongly_differing_box(frames[-1], self.session.screenshot(area))
+        self.assertIsNotNone(box, "the cursor is in the last frame")
+        left, top, right, bottom = box
+        self.assertTrue(90 <= left <= 100 and 90 <= top <= 100, box)
+        self.assertTrue(right - left <= 48 and bottom - top <= 48, box)
 
     def test_a_cancelled_dialog_ends_with_a_sentence_and_no_file(self):
         path = self.path("cancelled.gif")
