@@ -100,7 +100,7 @@ TEST(PortalFrames, TheAreaIsCutFromTheMonitorsPicture) {
 TEST(PortalFrames, CursorBitmapsAreReadOnlyWhenTheyFit) {
   // 2 x 2 B G R A pixels, a stride of 12 bytes.
   const std::vector<std::uint8_t> bitmap = {10, 20, 30, 255, 1, 2, 3, 128, 0, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 64};
-  CursorImage cursor;
+  CastCursor cursor;
   cursor.hotspotX = 1;
   ASSERT_TRUE(readCursorBitmap(bitmap.data(), bitmap.size(), 2, 2, 12, ShmLayout::BlueGreenRedPad, &cursor));
   EXPECT_EQ(cursor.width, 2);
@@ -109,17 +109,17 @@ TEST(PortalFrames, CursorBitmapsAreReadOnlyWhenTheyFit) {
   EXPECT_EQ(cursor.pixels[1], 0x80030201u);
   EXPECT_EQ(cursor.pixels[3], 0x40090909u);
 
-  const CursorImage before = cursor;
+  const CastCursor before = cursor;
   EXPECT_FALSE(readCursorBitmap(bitmap.data(), bitmap.size() - 1, 2, 2, 12, ShmLayout::BlueGreenRedPad, &cursor));
   EXPECT_FALSE(readCursorBitmap(bitmap.data(), bitmap.size(), 2, 2000, 12, ShmLayout::BlueGreenRedPad, &cursor));
   EXPECT_FALSE(
-      readCursorBitmap(bitmap.data(), bitmap.size(), MaxCursorSide + 1, 1, 0, ShmLayout::BlueGreenRedPad, &cursor));
+      readCursorBitmap(bitmap.data(), bitmap.size(), MaxCastCursorSide + 1, 1, 0, ShmLayout::BlueGreenRedPad, &cursor));
   EXPECT_FALSE(readCursorBitmap(bitmap.data(), bitmap.size(), 2, 2, -12, ShmLayout::BlueGreenRedPad, &cursor));
   EXPECT_EQ(cursor.pixels, before.pixels);
 }
 
 TEST(PortalFrames, TheCursorIsBlendedAtItsHotspotAndClippedAtTheEdges) {
-  CursorImage cursor;
+  CastCursor cursor;
   cursor.width = 2;
   cursor.height = 1;
   cursor.hotspotX = 1;

@@ -86,7 +86,7 @@ class PipewireGrabber final : public FrameGrabber {
   ShmLayout layout = ShmLayout::Unsupported;
   MemoryBitmap clean;  // the area without the cursor
   bool haveClean = false;
-  CursorImage cursor;
+  CastCursor cursor;
   bool cursorVisible = false;
   int cursorX = 0;  // the hotspot, in the monitor's pixels
   int cursorY = 0;

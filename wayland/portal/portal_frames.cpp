@@ -59,11 +59,11 @@ ShmView subView(const ShmView& view, const ScreenRect& box) {
 }
 
 bool readCursorBitmap(const std::uint8_t* bitmap, std::size_t available, std::uint32_t width, std::uint32_t height,
-                      std::int32_t stride, ShmLayout layout, CursorImage* cursor) {
-  if (width > MaxCursorSide || height > MaxCursorSide) return false;
+                      std::int32_t stride, ShmLayout layout, CastCursor* cursor) {
+  if (width > MaxCastCursorSide || height > MaxCastCursorSide) return false;
   const ShmView view = bufferView(bitmap, available, 0, stride, width, height, layout);
   if (view.bytes == nullptr) return false;
-  CursorImage read;
+  CastCursor read;
   read.width = view.width;
   read.height = view.height;
   read.pixels.resize(static_cast<std::size_t>(read.width) * read.height);
@@ -83,7 +83,7 @@ bool readCursorBitmap(const std::uint8_t* bitmap, std::size_t available, std::ui
   return true;
 }
 
-void drawCursor(const CursorImage& cursor, int x, int y, PixelBitmap& picture) {
+void drawCursor(const CastCursor& cursor, int x, int y, PixelBitmap& picture) {
   if (picture.getBits() == nullptr || cursor.pixels.empty()) return;
   const long long left = static_cast<long long>(x) - cursor.hotspotX;
   const long long top = static_cast<long long>(y) - cursor.hotspotY;

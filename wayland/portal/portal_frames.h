@@ -37,7 +37,7 @@ ShmView subView(const ShmView& view, const ScreenRect& box);
 
 // The cursor's picture as the compositor sent it, in Vistrel's pixels with
 // its alpha in the top byte.
-struct CursorImage {
+struct CastCursor {
   int width = 0;
   int height = 0;
   int hotspotX = 0;
@@ -46,19 +46,19 @@ struct CursorImage {
 };
 
 // The largest cursor side kept; a larger bitmap is dropped.
-constexpr int MaxCursorSide = 256;
+constexpr int MaxCastCursorSide = 256;
 
 // Reads a cursor bitmap (width x height pixels of 4 bytes in layout, the
 // fourth byte alpha, stride bytes a row, the bytes available counted from
 // bitmap) into *cursor; false, and *cursor untouched, when it does not fit
-// or is larger than MaxCursorSide.
+// or is larger than MaxCastCursorSide.
 bool readCursorBitmap(const std::uint8_t* bitmap, std::size_t available, std::uint32_t width, std::uint32_t height,
-                      std::int32_t stride, ShmLayout layout, CursorImage* cursor);
+                      std::int32_t stride, ShmLayout layout, CastCursor* cursor);
 
 // Draws cursor over picture with its hotspot at (x, y) in the picture's
 // pixels, blending by the cursor's alpha (straight, not premultiplied);
 // the parts off the picture are left out.
-void drawCursor(const CursorImage& cursor, int x, int y, PixelBitmap& picture);
+void drawCursor(const CastCursor& cursor, int x, int y, PixelBitmap& picture);
 
 // The latest picture of the area, handed from the thread that receives
 // the stream to the thread that records. The writer fills the picture

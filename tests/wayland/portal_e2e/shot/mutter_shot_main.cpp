@@ -127,5 +127,10 @@ int main(int argc, char** argv) {
   reply = call(bus, session, "org.gnome.Mutter.ScreenCast.Session", "Stop", nullptr, nullptr);
   if (reply != nullptr) g_variant_unref(reply);
   g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  g_free(stream);
+  g_free(session);
+  g_object_unref(bus);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
   return status;
 }
