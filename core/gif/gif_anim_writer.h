@@ -38,9 +38,9 @@ constexpr int gifDelayHundredths(int delayMs) {
   const int hundredths = delayMs / 10;
   return hundredths < 1 ? 1 : hundredths > MaxGifDelayHundredths ? MaxGifDelayHundredths : hundredths;
 }
-// The most plays a repeat count can ask for: the NETSCAPE2.0 field counts
-// the repeats after the first play in 16 bits. Larger counts play endlessly.
-constexpr int MaxGifRepeatCount = 65536;
+// The largest repeat count taken anywhere: the NETSCAPE2.0 loop field is
+// 16 bits. Larger counts play endlessly.
+constexpr int MaxGifRepeatCount = 65535;
 
 // One output file, from beginGifAnim to endGifAnim. Owns the file, the
 // library's encoder, the quantiser and the copy of the previous frame.

@@ -9,8 +9,8 @@ import unittest
 from PIL import ImageChops
 
 from e2e_support import (CLOSE_BUTTON, FRAME_INTERVAL_MS, LOAD_SLACK_MS, INSERT, INSERT_ALPHA, INSERT_BUTTON,
-                         INSERT_DIALOG_TITLE, INSERT_SECONDS, INSERT_TEXT, PANEL_PAUSE_HOTKEY, RECORD, RecorderCase,
-                         differing_box, screenshot, stream_pixels_to_image, wait_until, window_settings, wine_path,
+                         INSERT_DIALOG_TITLE, INSERT_PROBLEM, INSERT_SECONDS, INSERT_TEXT, PANEL_PAUSE_HOTKEY, RECORD,
+                         RecorderCase, differing_box, screenshot, stream_pixels_to_image, wait_until, window_settings, wine_path,
                          x_window, xdotool)
 from gif_decoding import read_gif
 from scene_picture import scene_picture
@@ -213,24 +213,30 @@ class InsertDialogTest(PausingCase):
         dialog = self.open_insert_dialog()
         self.assertEqual((text(dialog, INSERT_SECONDS), text(dialog, INSERT_ALPHA), text(dialog, INSERT_BUTTON)),
                          ("1.8", "0.5", "Insert (0)"))
-        self.assertEqual(self.insert(dialog, "A", seconds="0.66", alpha="1.5"), "Insert (1)")
+        self.assertEqual(self.insert(dialog, "A", seconds="0.66", alpha="1"), "Insert (1)")
         # The boxes keep what was typed, the text box is emptied for the next frame.
         self.assertEqual((text(dialog, INSERT_SECONDS), text(dialog, INSERT_ALPHA), text(dialog, INSERT_TEXT)),
-                         ("0.66", "1.5", ""))
+                         ("0.66", "1", ""))
         self.close_insert_dialog(dialog)
 
-        # Reopened in the same pause: the values in effect, one decimal, the
-        # alpha limited to 1; the count goes on.
+        # Reopened in the same pause: the values in effect, one decimal; the
+        # count goes on.
         dialog = self.open_insert_dialog()
         self.assertEqual((text(dialog, INSERT_SECONDS), text(dialog, INSERT_ALPHA), text(dialog, INSERT_BUTTON),
                           text(dialog, INSERT_TEXT)), ("0.7", "1.0", "Insert (1)", ""))
-        # A duration of 0 inserts nothing; the close posted after it shows
-        # the count it left.
-        self.driver.call("settext", dialog, INSERT_SECONDS, "0")
-        self.driver.call("command", dialog, INSERT_BUTTON)
+        # Durations that are no number, negative or too long insert nothing
+        # and say why; the close posted after them shows the count they left.
+        for typed in ("abc", "-3", "99999", "0"):
+            self.driver.call("settext", dialog, INSERT_SECONDS, typed)
+            self.driver.call("settext", dialog, INSERT_TEXT, "not inserted")
+            self.driver.call("command", dialog, INSERT_BUTTON)
+            word = 'The duration takes seconds from 0.1 to 3600, not "%s".' % typed
+            wait_until(lambda: text(dialog, INSERT_PROBLEM) == word, "the word on %s" % typed)
+        # Posted after the Inserts, the close comes after them.
         self.close_insert_dialog(dialog)
         dialog = self.open_insert_dialog()
-        self.assertEqual((text(dialog, INSERT_SECONDS), text(dialog, INSERT_BUTTON)), ("0.0", "Insert (1)"))
+        self.assertEqual((text(dialog, INSERT_SECONDS), text(dialog, INSERT_BUTTON), text(dialog, INSERT_PROBLEM)),
+                         ("0.7", "Insert (1)", ""))
         self.assertEqual(self.insert(dialog, "", seconds="1"), "Insert (2)")
         self.close_insert_dialog(dialog)
 

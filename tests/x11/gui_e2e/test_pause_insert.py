@@ -6,8 +6,8 @@ import unittest
 
 from gif_decoding import read_gif
 from gui_support import (AUTO_STOP, FRAME_INTERVAL_MS, INSERT_TITLE, LOAD_SLACK_MS, PAUSE_HOTKEY, STOPPED_TITLE,
-                         WindowCase, active_window, find_windows, scene_picture, show_on_root, wait_until,
-                         window_settings, xdotool)
+                         TITLE_FRAME, WindowCase, active_window, find_windows, read_settings, scene_picture,
+                         show_on_root, wait_until, window_settings, xdotool)
 
 class PauseTest(WindowCase):
 
@@ -96,6 +96,27 @@ class PauseTest(WindowCase):
         total_ms = sum(frame.delay_cs * 10 for frame in gif.frames)
         self.assertGreaterEqual(total_ms, 1500 - FRAME_INTERVAL_MS - 10)
         self.assertLessEqual(total_ms, 1500 + FRAME_INTERVAL_MS + LOAD_SLACK_MS)
+
+    def test_stored_numbers_out_of_range_record_as_their_ranges_hold_them(self):
+        # A title of 99999999999 ms would be 14 days; a stop time of -1 ms
+        # would stop at the first frame; -5 frames a second would wrap.
+        show_on_root(scene_picture(5), self.folder)
+        recorder = self.recorder(window_settings(100, 80, 500, 400, lastfn=self.path("held.gif"),
+                                                 prefs=TITLE_FRAME | AUTO_STOP, titlems=99999999999, stopafter=-1,
+                                                 maxfps=-5, gifloopcnt=99999999999, title="Held"))
+        recorder.start_recording("held.gif")
+        recorder.wait_title(lambda t: t == STOPPED_TITLE, "the automatic stop")
+        gif = read_gif(self.path("held.gif"))
+        # The title lasts the hour its range allows, then a second or two
+        # are recorded at one frame a second.
+        total_ms = sum(frame.delay_cs * 10 for frame in gif.frames)
+        self.assertGreaterEqual(total_ms, 3600 * 1000 + 1000)
+        self.assertLessEqual(total_ms, 3600 * 1000 + 2000 + 1000 + LOAD_SLACK_MS)
+        self.assertEqual(gif.repeat_value, 65534)
+        recorder.quit()
+        saved = read_settings(recorder.settings_path)
+        self.assertEqual((saved["titlems"], saved["stopafter"], saved["maxfps"], saved["gifloopcnt"]),
+                         ("3600000", "1000", "1", "65535"))
 
 
 if __name__ == "__main__":
