@@ -118,6 +118,19 @@ class PauseTest(WindowCase):
         self.assertEqual((saved["titlems"], saved["stopafter"], saved["maxfps"], saved["gifloopcnt"]),
                          ("3600000", "1000", "1", "65535"))
 
+    def test_a_negative_stop_time_and_title_record_a_second_without_a_title(self):
+        show_on_root(scene_picture(5), self.folder)
+        recorder = self.recorder(window_settings(100, 80, 500, 400, lastfn=self.path("negative.gif"),
+                                                 prefs=TITLE_FRAME | AUTO_STOP, titlems=-5000, stopafter=-1))
+        recorder.start_recording("negative.gif")
+        recorder.wait_title(lambda t: t == STOPPED_TITLE, "the automatic stop")
+        gif = read_gif(self.path("negative.gif"))
+        # No title frame (0 ms), and the stop comes on the first frame past
+        # a second, not at the first frame.
+        total_ms = sum(frame.delay_cs * 10 for frame in gif.frames)
+        self.assertGreaterEqual(total_ms, 1000 - FRAME_INTERVAL_MS - 10)
+        self.assertLessEqual(total_ms, 1000 + FRAME_INTERVAL_MS + LOAD_SLACK_MS)
+
 
 if __name__ == "__main__":
     unittest.main()
