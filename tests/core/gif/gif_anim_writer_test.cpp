@@ -98,7 +98,7 @@ TEST_F(GifWriterTest, RepeatCountIsWrittenOnTheFirstFrameOnly) {
   struct Case {
     int repeatCount;
     int written;  // -1: no repeat block
-  } cases[] = {{1, -1}, {0, 0}, {3, 2}, {2, 1}, {65535, 65534}, {65536, 0}, {-1, 0}};
+  } cases[] = {{1, -1}, {0, 0}, {3, 2}, {2, 1}, {65536, 65535}, {65537, 0}, {-1, 0}};
   const auto frame = frameOfColours(4, 4, 3);
   for (const Case& c : cases) {
     auto writer = beginGifAnim(path.c_str(), 4, 4, GifTransparencyOff);
