@@ -3,8 +3,8 @@
 // and it never crashes or leaves an output open.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -200,9 +200,9 @@ TEST_F(RecordingRunFailure, AFullDiskFoundAtTheEndIsReported) {
 }
 
 // A stream whose disk fills 10 bytes into its third group: the group that
-// does not fit is seen on the tick that hands it over, and the account given
-// at the end is the file's own: its size, and the two groups that can be
-// read from it.
+// does not fit stops the recording at the first tick after it is written,
+// and the account given at the end is the file's own: its size, and the two
+// groups that can be read from it.
 TEST_F(RecordingRunFailure, AStreamThatLosesBytesStopsTheRecordingAndSaysWhatTheFileHolds) {
   std::vector<std::size_t> groupEnds;
   {
@@ -229,15 +229,31 @@ TEST_F(RecordingRunFailure, AStreamThatLosesBytesStopsTheRecordingAndSaysWhatThe
   run.streamWriter =
       CaptureStreamWriter::create(std::make_unique<testing::RecordingSink>(bytes, static_cast<std::int64_t>(full)),
                                   CaptureStreamParameters{64, 48});
-  ASSERT_NE(tickUntilFailure(3125, 3125 + 125 * 100), 0u);
+  // Three groups of a second each; the writer's threads write them in their
+  // own time.
+  std::uint32_t t = 3125;
+  bool failed = false;
+  for (int frame = 0; frame < 24 && !failed; ++frame, t += 125) {
+    grabber.picture = noisePicture(t);
+    failed = tickAt(t).outputFailed;
+  }
+  if (!failed) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (run.streamWriter->sinkHealth().intact() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    grabber.picture = noisePicture(t);
+    failed = tickAt(t).outputFailed;
+  }
+  EXPECT_TRUE(failed);
   const RunProblem what = run.outputProblem();
   EXPECT_TRUE(contains(what.message, "writing failed: the disk is full (system code 28)")) << what.message;
   const RunProblem where = run.end();
   EXPECT_EQ(bytes.size(), full);
-  // 40 frames 125 ms apart, the first 125 ms after the countdown.
+  // 16 frames 125 ms apart, the first 125 ms after the countdown.
   EXPECT_EQ(where.message, "\"" + run.lastfn + "\" holds " + std::to_string(full) +
-                               " bytes on disk and can be read up to its last complete group: 2 groups of 40 frames "
-                               "(5.0 s), its first " +
+                               " bytes on disk and can be read up to its last complete group: 2 groups of 16 frames "
+                               "(2.0 s), its first " +
                                std::to_string(groupEnds[1]) + " bytes.");
 }
 
