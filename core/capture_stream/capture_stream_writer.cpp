@@ -189,7 +189,10 @@ class CaptureStreamWriter::Encoder {
     if (!hasPixels(frame)) return;
     if (!storeFrame(*frame, delay)) return;
     const bool full = static_cast<int>(current->frames.size()) >= parameters.framesPerGroup;
-    const bool longEnough = parameters.maxGroupMs > 0 && current->delayMs >= parameters.maxGroupMs;
+    // Nearer to maxGroupMs now than after one more frame like this one: a
+    // timer that fires a millisecond early does not double a group.
+    const bool longEnough = parameters.maxGroupMs > 0 &&
+                            2 * current->delayMs + delay > 2 * static_cast<std::int64_t>(parameters.maxGroupMs);
     if (full || longEnough) handOver(Urgency::Recording);
   }
 

@@ -48,9 +48,10 @@ struct CaptureStreamParameters {
   // Most bytes of compressed data held for one group; a group that needs
   // more is left out as if memory had run out. 0: as much as can be had.
   std::size_t maxCompressedBytes = 0;
-  // A group also ends once its frames' delays add up to this many ms, so
-  // that a recorder that dies loses about this much at any frame rate.
-  // 0: groups end on their frame count alone.
+  // A group also ends once its frames' delays add up to about this many ms
+  // (when the sum is nearer to it than one more frame of the last one's
+  // delay would bring it), so that a recorder that dies loses about this
+  // much at any frame rate. 0: groups end on their frame count alone.
   std::int32_t maxGroupMs = DefaultMaxGroupMs;
   // Most bytes of frames held between their capture and the file (the group
   // filling and those being compressed or written); never less than two

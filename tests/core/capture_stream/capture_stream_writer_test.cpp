@@ -62,8 +62,9 @@ TEST(StoredPixel, TruncatesEachChannelToItsTopBits) {
   for (const Case& c : cases) EXPECT_EQ(toStoredPixel(c.pixel), c.stored) << std::hex << c.pixel;
 }
 
-// A group ends with its twentieth frame or once its delays reach a second,
-// whichever comes first, and reaches the sink only then.
+// A group ends with its twentieth frame or once its delays come to a second
+// (nearer to it than another frame would bring them), whichever comes
+// first, and reaches the sink only then.
 TEST(CaptureStreamWriter, GroupsEndAtTwentyFramesOrASecondAndTheLastAtTheEnd) {
   struct Case {
     int frames;
@@ -72,9 +73,9 @@ TEST(CaptureStreamWriter, GroupsEndAtTwentyFramesOrASecondAndTheLastAtTheEnd) {
     std::vector<int> groupSizes;
   };
   const Case cases[] = {
-      {0, 10, 1000, {}},          {1, 10, 1000, {1}},          {20, 10, 1000, {20}},
-      {21, 10, 1000, {20, 1}},    {41, 10, 1000, {20, 20, 1}}, {7, 400, 1000, {3, 3, 1}},
-      {3, 1000, 1000, {1, 1, 1}}, {4, 999, 1000, {2, 2}},      {25, 1000, 0, {20, 5}},
+      {0, 10, 1000, {}},           {1, 10, 1000, {1}},        {20, 10, 1000, {20}},       {21, 10, 1000, {20, 1}},
+      {41, 10, 1000, {20, 20, 1}}, {7, 400, 1000, {3, 3, 1}}, {3, 1000, 1000, {1, 1, 1}}, {3, 999, 1000, {1, 1, 1}},
+      {5, 650, 1000, {2, 2, 1}},   {25, 1000, 0, {20, 5}},
   };
   for (const Case& c : cases) {
     std::vector<unsigned char> bytes;
@@ -443,8 +444,8 @@ TEST(CaptureStreamWriter, FileEqualsAnIndependentEncodingOfTheSameFrames) {
         }
         delays.push_back((i * 37) % 90 - 5);
         groupMs += delays.back();
-        if (frames.size() - groupStart == static_cast<std::size_t>(c.framesPerGroup) || groupMs >= DefaultMaxGroupMs ||
-            i == c.finishAfter) {
+        if (frames.size() - groupStart == static_cast<std::size_t>(c.framesPerGroup) ||
+            2 * groupMs + delays.back() > 2 * DefaultMaxGroupMs || i == c.finishAfter) {
           groupEnds.push_back(frames.size());
           groupStart = frames.size();
           groupMs = 0;

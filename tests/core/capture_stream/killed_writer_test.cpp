@@ -105,7 +105,8 @@ std::vector<unsigned char> fileBytes(const std::string& path) {
 }
 
 // The frames of the groups that have ended after count frames: a group ends
-// with its twentieth frame or once its delays reach a second.
+// with its twentieth frame or once its delays come nearer to a second than
+// another frame would bring them.
 int framesInEndedGroups(int count, std::int32_t delay) {
   int ended = 0;
   int inGroup = 0;
@@ -113,7 +114,7 @@ int framesInEndedGroups(int count, std::int32_t delay) {
   for (int frame = 0; frame < count; ++frame) {
     ++inGroup;
     groupMs += delay;
-    if (inGroup == DefaultFramesPerGroup || groupMs >= DefaultMaxGroupMs) {
+    if (inGroup == DefaultFramesPerGroup || 2 * groupMs + delay > 2 * DefaultMaxGroupMs) {
       ended += inGroup;
       inGroup = 0;
       groupMs = 0;
