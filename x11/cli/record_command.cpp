@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "recording/recording_run.h"
+#include "recording/screen_rect.h"
 #include "recording/window_texts.h"
 #include "x11/cli/help_text.h"
 #include "x11/cli/record_arguments.h"
@@ -22,7 +23,6 @@
 #include "x11/platform/frame_grabber.h"
 #include "x11/platform/no_display.h"
 #include "x11/platform/screen_grab.h"
-#include "recording/screen_rect.h"
 
 // After the core's headers: Xlib's macros clash with their enumerations.
 #include <X11/Xlib.h>
@@ -97,8 +97,9 @@ std::string progressText(const RecordingRun& run, std::uint32_t now, long long f
   }
   char fps[32];
   std::snprintf(fps, sizeof fps, "%.1f fps", run.fpsAverageValid ? run.fpsAverage : 0.0);
+  const bool dropping = run.streamWriter && run.streamWriter->droppingFrames();
   return "recorded " + recordedText(run.recordedMs) + "  " + std::to_string(frames) + " frames  " +
-         byteSizeText(fileBytes(path)) + " written  " + fps;
+         byteSizeText(fileBytes(path)) + " written  " + fps + (dropping ? "  dropping frames" : "");
 }
 
 void installStopHandlers() {

@@ -6,8 +6,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -489,37 +487,13 @@ TEST(CaptureStreamWriter, OneWorkerAndManyWriteTheSameFile) {
   EXPECT_TRUE(files[2] == files[0]) << workers[2] << " workers";
 }
 
-// A sink whose writes wait until the test opens it.
-class GatedSink final : public ByteSink {
- public:
-  explicit GatedSink(std::vector<unsigned char>& bytes) : recording(bytes) {}
-  std::int32_t write(const void* data, std::int32_t length) override {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [this] { return open; });
-    return recording.write(data, length);
-  }
-  void drain() override {}
-  SinkHealth health() const override { return recording.health(); }
-  void openGate() {
-    std::lock_guard<std::mutex> lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
-
- private:
-  RecordingSink recording;
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool open = false;
-};
-
 // A disk that does not keep up holds the groups' records until they are
 // written; with every record allowed in use, frames are dropped and their
 // delays go to the next frame kept, so the file's times stay true.
 TEST(CaptureStreamWriter, FramesFindingNoRoomAreDroppedAndTheirDelaysCarried) {
   std::vector<unsigned char> bytes;
-  auto sink = std::make_unique<GatedSink>(bytes);
-  GatedSink& gate = *sink;
+  auto sink = std::make_unique<testing::GatedSink>(bytes);
+  testing::GatedSink& gate = *sink;
   CaptureStreamParameters parameters{32, 16, 4};
   parameters.maxHeldFrameBytes = 1;  // the least: two groups
   auto writer = CaptureStreamWriter::create(std::move(sink), parameters);

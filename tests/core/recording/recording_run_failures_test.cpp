@@ -266,29 +266,30 @@ TEST_F(RecordingRunFailure, AWriteThatFailsInFlightStopsTheRecordingOnTheNextTic
   auto sink = std::make_unique<testing::InFlightSink>(bytes, 100);
   testing::InFlightSink& watched = *sink;
   run.streamWriter = CaptureStreamWriter::create(std::move(sink), CaptureStreamParameters{64, 48});
-  // The twentieth frame hands the first group to the worker, which may
-  // write it before that very tick ends.
+  // The eighth frame, a second after the countdown, hands the first group
+  // to the writer's threads, which may write it before that very tick ends.
+  const int groupFrames = 8;
   std::uint32_t t = 3125;
   bool stopped = false;
-  for (int frame = 1; frame <= DefaultFramesPerGroup; ++frame, t += 125) {
+  for (int frame = 1; frame <= groupFrames; ++frame, t += 125) {
     grabber.picture = noisePicture(t);
     stopped = tickAt(t).outputFailed;
-    if (frame < DefaultFramesPerGroup) {
+    if (frame < groupFrames) {
       ASSERT_FALSE(stopped) << "before any group was written";
     }
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (watched.flushes == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   ASSERT_EQ(watched.flushes, 1);
-  // Ticks between frames: the worker may still be between its flush and
-  // going idle on the first of them.
+  // Ticks between frames: the thread may still be between its flush and
+  // letting go of the sink on the first of them.
   t -= 125;
   while (!stopped && std::chrono::steady_clock::now() < deadline) {
     stopped = tickAt(t).outputFailed;
     std::this_thread::yield();
   }
   EXPECT_TRUE(stopped);
-  EXPECT_EQ(grabber.grabs, DefaultFramesPerGroup);
+  EXPECT_EQ(grabber.grabs, groupFrames);
   EXPECT_EQ(watched.flushes, 1);
   EXPECT_TRUE(contains(run.outputProblem().message, "the disk is full")) << run.outputProblem().message;
   EXPECT_TRUE(contains(run.end().message, "holds 100 bytes on disk and not one complete group"));
