@@ -87,8 +87,11 @@ void lengthenPending(GifOutput& output, int elapsedMs) {
   output.pendingDelayMs = static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
 }
 
-void GifOutput::writeLongPending() {
-  if (isEmptyRect(pending) || pendingDelayMs < MaxHeldGifMs || !previous) return;
+void GifOutput::writeLongPending(int elapsedMs) {
+  // Nearer to MaxHeldGifMs now than a frame later: a timer that fires a
+  // millisecond early does not hold the picture twice as long.
+  const long long twice = 2LL * pendingDelayMs + std::max(elapsedMs, 0);
+  if (isEmptyRect(pending) || twice <= 2LL * MaxHeldGifMs || !previous) return;
   const DiffRect pixel{std::clamp(pending.left, 0, previous->getWidth() - 1),
                        std::clamp(pending.top, 0, previous->getHeight() - 1), 1, 1};
   flushPending();
@@ -98,7 +101,7 @@ void GifOutput::writeLongPending() {
 bool startGifStep(GifOutput& output, const PixelBitmap& frame, int elapsedMs, DiffRect& diff) {
   lengthenPending(output, elapsedMs);
   if (!detectChange(output, frame, diff)) {
-    output.writeLongPending();
+    output.writeLongPending(elapsedMs);
     return false;
   }
   output.flushPending();

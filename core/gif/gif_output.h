@@ -38,9 +38,10 @@ struct GifOutput {
   // flushPending, then makes rect of frame the pending frame: it is copied
   // into previous (created at frame's size on first use) with a delay of 0.
   void setPending(const PixelBitmap& frame, const DiffRect& rect);
-  // A pending frame on show for MaxHeldGifMs or more is written now, with
-  // the time so far; one pixel of it, unchanged, stays pending for the rest.
-  void writeLongPending();
+  // A pending frame on show for about MaxHeldGifMs (nearer to it than it
+  // would be after another elapsedMs) is written now, with the time so far;
+  // one pixel of it, unchanged, stays pending for the rest.
+  void writeLongPending(int elapsedMs);
   // flushPending and completes the file. Answers false when anything the
   // writer did failed (or there is no writer); later calls answer false.
   bool close();

@@ -52,7 +52,7 @@ def read_stream(path):
         delays = struct.unpack_from("<%di" % count, data, position + 36)
         payload = data[position + header_size:position + header_size + compressed_size]
         if payload[:2] != b"\x78\xda" or payload[-4:] != b"\x00\x00\xff\xff":
-            raise StreamFormatError("payload is not a level 9 zlib stream ended by a full flush")
+            raise StreamFormatError("payload is not a zlib stream of the highest levels ended by a full flush")
         raw = zlib.decompressobj().decompress(payload)
         if len(raw) != uncompressed_size:
             raise StreamFormatError("payload inflates to %d bytes, not %d" % (len(raw), uncompressed_size))

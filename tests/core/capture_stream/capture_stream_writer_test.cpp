@@ -133,7 +133,7 @@ TEST(CaptureStreamWriter, FramesAfterFinishingStartANewGroup) {
   EXPECT_EQ(bytesAtFinish, bytes.size() - lastGroupBytes);
 }
 
-TEST(CaptureStreamWriter, PayloadIsAFullyFlushedLevel9ZlibStream) {
+TEST(CaptureStreamWriter, PayloadIsAFullyFlushedZlibStreamForTheHighestLevels) {
   std::vector<unsigned char> bytes;
   {
     auto writer = writerInto(bytes, 300, 40);

@@ -257,11 +257,13 @@ TEST_F(RecordingRunTest, AnUnchangingScreenReachesTheGifFileEverySecondForTheWho
   ASSERT_GT(afterFirst, 5000u);
   const std::vector<int> delays = endAndReadDelays();
   EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0), static_cast<int>(afterFirst / 10));
-  ASSERT_EQ(delays.size(), afterFirst / 1000 + 1);
+  ASSERT_GE(delays.size(), 5u);
+  // A second to the nearest of the 125 ms ticks.
   for (std::size_t i = 0; i + 1 < delays.size(); ++i) {
-    EXPECT_GE(delays[i], 100) << "frame " << i;
-    EXPECT_LE(delays[i], 120) << "frame " << i << ": held a tick longer than a second at most";
+    EXPECT_GE(delays[i], 93) << "frame " << i;
+    EXPECT_LE(delays[i], 107) << "frame " << i;
   }
+  EXPECT_LE(delays.back(), 107);
 }
 
 // When the seconds advance, a change that does not reach the time box goes

@@ -156,7 +156,7 @@ class StoppingTest(SessionCase):
                     self.assertGreaterEqual(len(gif.frames), 4)
                     self.assertEqual((gif.frames[0].width, gif.frames[0].height), AREA[2:])
                     self.assertTrue(all((frame.width, frame.height) == (1, 1) for frame in gif.frames[1:]))
-                    self.assertTrue(all(frame.delay_cs >= 100 for frame in gif.frames[:-1]))
+                    self.assertTrue(all(90 <= frame.delay_cs <= 110 for frame in gif.frames[:-1]), [f.delay_cs for f in gif.frames])
                     self.assertIsNone(differing_box(gif.frames[-1].canvas, screenshot(AREA)))
 
     def test_a_full_disk_stops_the_recording_with_a_message(self):
