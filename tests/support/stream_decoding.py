@@ -31,6 +31,26 @@ class StreamFormatError(Exception):
     pass
 
 
+FRAMES_PER_GROUP = 20
+GROUP_MS = 1000
+
+
+def groups_end_as_written(stream):
+    """Whether every group but the last ended as the writer ends one: with its
+    20th frame, or with the frame that brought its delays nearest to a second
+    (nearer than another frame of the same delay would)."""
+    first = 0
+    for size in stream.group_sizes[:-1]:
+        delays = [frame.delay for frame in stream.frames[first:first + size]]
+        first += size
+        at_count = size == FRAMES_PER_GROUP
+        at_time = 2 * sum(delays) + delays[-1] > 2 * GROUP_MS
+        earlier = size > 1 and 2 * sum(delays[:-1]) + delays[-2] > 2 * GROUP_MS
+        if not (at_count or at_time) or earlier or size > FRAMES_PER_GROUP:
+            return False
+    return True
+
+
 def read_stream(path):
     with open(path, "rb") as f:
         data = f.read()

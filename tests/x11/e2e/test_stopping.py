@@ -15,7 +15,7 @@ import time
 import unittest
 
 from gif_decoding import GifFormatError, read_gif
-from stream_decoding import StreamFormatError, read_stream
+from stream_decoding import StreamFormatError, groups_end_as_written, read_stream
 from x11_e2e_support import SessionCase, area_argument, differing_box, file_size, gif_frames, screenshot, wait_until
 
 AREA = (60, 60, 256, 192)
@@ -114,12 +114,8 @@ class StoppingTest(SessionCase):
         recording.process.wait()
         stream = read_stream(path)
         self.assertGreaterEqual(len(stream.group_sizes), 2)
-        # 20 frames, unless a loaded machine stretched them past a second.
-        first = 0
-        for size in stream.group_sizes:
-            seconds = sum(frame.delay for frame in stream.frames[first:first + size]) / 1000
-            self.assertTrue(size == 20 or seconds >= 0.9, (stream.group_sizes, seconds))
-            first += size
+        # 20 frames, unless a loaded machine stretched them to a second.
+        self.assertTrue(groups_end_as_written(stream), stream.group_sizes)
 
     def test_a_recording_killed_at_one_frame_a_second_keeps_all_but_the_last_second(self):
         # A still screen at one frame a second: every second reaches the file
