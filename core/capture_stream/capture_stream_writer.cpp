@@ -1,5 +1,5 @@
-// The capture stream encoder. Frames are reduced to 16-bit pixels into
-// records on the caller's thread; compression threads compare the tiles of
+// The capture stream encoder. Frames are stored in the stream's pixel format
+// into records on the caller's thread; compression threads compare the tiles of
 // ended groups, deflate them piece by piece and write each group to the
 // sink, header first, in the order the groups ended. A group's pieces are
 // cut from its frames alone and each is fed in one fixed order, so the
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "capture_stream/async_file_writer.h"
+#include "capture_stream/pixel_format.h"
 
 namespace vistrel {
 
@@ -114,10 +115,13 @@ bool validParameters(const CaptureStreamParameters& parameters) {
     return false;
   }
   if (parameters.framesPerGroup < 1 || parameters.framesPerGroup > MaxFramesPerGroup) return false;
+  PixelFormat format;
+  if (!pixelFormatOf(static_cast<std::uint32_t>(parameters.pixelFormat), format)) return false;
   const TileGrid grid = TileGrid::of(parameters.width, parameters.height, parameters.tileWidth, parameters.tileHeight);
   // Each frame of a group costs at most its pixels and one run byte per tile.
   const std::int64_t frameBytes =
-      static_cast<std::int64_t>(parameters.width) * parameters.height * sizeof(StoredPixel) + grid.tileCount();
+      static_cast<std::int64_t>(parameters.width) * parameters.height * storedPixelBytes(parameters.pixelFormat) +
+      grid.tileCount();
   return frameBytes <= MaxGroupDataBytes / parameters.framesPerGroup;
 }
 
@@ -136,9 +140,11 @@ class CaptureStreamWriter::Encoder {
       damage = StreamDamage::InvalidParameters;
       return;
     }
-    grid = TileGrid::of(parameters.width, parameters.height, parameters.tileWidth, parameters.tileHeight);
+    grid = TileGrid::of(parameters.width, parameters.height, parameters.tileWidth, parameters.tileHeight,
+                        parameters.pixelFormat);
     tileCount = grid.tileCount();
-    pixelsPerFrame = static_cast<std::size_t>(parameters.width) * static_cast<std::size_t>(parameters.height);
+    rowBytes = static_cast<std::size_t>(parameters.width) * static_cast<std::size_t>(grid.pixelBytes);
+    frameBytes = rowBytes * static_cast<std::size_t>(parameters.height);
     if (!sink || !sink->health().open) {
       sink.reset();
       damage = StreamDamage::FileNotOpened;
@@ -152,7 +158,6 @@ class CaptureStreamWriter::Encoder {
       return;
     }
     health = sink->health();
-    const std::size_t frameBytes = pixelsPerFrame * sizeof(StoredPixel);
     const std::size_t budget = parameters.maxHeldFrameBytes != 0 ? parameters.maxHeldFrameBytes : DefaultHeldFrameBytes;
     recordLimit = std::max(static_cast<std::size_t>(2 * parameters.framesPerGroup), budget / frameBytes);
     const unsigned cores = std::thread::hardware_concurrency();
@@ -160,6 +165,7 @@ class CaptureStreamWriter::Encoder {
                      ? parameters.maxWorkers
                      : std::min<int>(MaxCompressionWorkers, cores == 0 ? 1 : static_cast<int>(cores));
     current = std::make_unique<Group>();
+    if (parameters.maxWorkers == CompressOnCallersThread) return;
     std::lock_guard<std::mutex> lock(mutex);
     addWorkers(1);
   }
@@ -274,7 +280,7 @@ class CaptureStreamWriter::Encoder {
   enum class Urgency { Recording, Finishing };
 
   struct CapturedFrame {
-    std::unique_ptr<StoredPixel[]> pixels;  // width x height, top row first
+    std::unique_ptr<unsigned char[]> pixels;  // width x height stored pixels, top row first
     std::int32_t delay = 0;
   };
   using FrameRecord = std::unique_ptr<CapturedFrame>;
@@ -339,6 +345,7 @@ class CaptureStreamWriter::Encoder {
 
   // Only under mutex: starts threads up to count in all.
   void addWorkers(int count) {
+    if (parameters.maxWorkers == CompressOnCallersThread) return;
     while (static_cast<int>(workers.size()) < count && !workersFailed) {
       try {
         workers.emplace_back([this] { runWorker(); });
@@ -363,7 +370,7 @@ class CaptureStreamWriter::Encoder {
       ++recordsMade;
     }
     auto record = std::unique_ptr<CapturedFrame>(new (std::nothrow) CapturedFrame);
-    if (record) record->pixels.reset(new (std::nothrow) StoredPixel[pixelsPerFrame]);
+    if (record) record->pixels.reset(new (std::nothrow) unsigned char[frameBytes]);
     if (!record || !record->pixels) {
       noteDamage(StreamDamage::OutOfMemory);
       std::lock_guard<std::mutex> lock(mutex);
@@ -404,23 +411,20 @@ class CaptureStreamWriter::Encoder {
     }
   }
 
-  // Reduces the frame to stored pixels, top row first.
-  void convertFrame(const PixelBitmap& frame, StoredPixel* pixels) const {
-    const int width = parameters.width;
+  // Stores the frame's pixels in the stream's format, top row first.
+  void convertFrame(const PixelBitmap& frame, unsigned char* pixels) const {
     for (int y = 0; y < parameters.height; ++y) {
-      const Pixel* source = rowAddress(frame, y);
-      StoredPixel* target = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-      for (int x = 0; x < width; ++x) target[x] = toStoredPixel(source[x]);
+      storePixels(parameters.pixelFormat, rowAddress(frame, y), parameters.width,
+                  pixels + static_cast<std::size_t>(y) * rowBytes);
     }
   }
 
   // Cuts the group into pieces of whole tile rows of about PieceTargetBytes
   // of track data at most; the cut depends on the group alone.
   bool planPieces(Group& group) const {
-    const std::int64_t rowBytes = static_cast<std::int64_t>(parameters.width) * parameters.tileHeight *
-                                  static_cast<std::int64_t>(sizeof(StoredPixel)) *
-                                  static_cast<std::int64_t>(group.frames.size());
-    const std::int64_t rowsPerPiece = std::max<std::int64_t>(1, PieceTargetBytes / rowBytes);
+    const std::int64_t tileRowBytes =
+        static_cast<std::int64_t>(rowBytes) * parameters.tileHeight * static_cast<std::int64_t>(group.frames.size());
+    const std::int64_t rowsPerPiece = std::max<std::int64_t>(1, PieceTargetBytes / tileRowBytes);
     try {
       for (std::int64_t row = 0; row < grid.rows; row += rowsPerPiece) {
         Piece piece;
@@ -544,15 +548,14 @@ class CaptureStreamWriter::Encoder {
     if (queue.empty() && !sinkBusy) allWritten.notify_all();
   }
 
-  const StoredPixel* tileRow(const CapturedFrame& frame, const TileRect& rect, int row) const {
-    return frame.pixels.get() + static_cast<std::size_t>(rect.y + row) * static_cast<std::size_t>(parameters.width) +
-           static_cast<std::size_t>(rect.x);
+  const unsigned char* tileRow(const CapturedFrame& frame, const TileRect& rect, int row) const {
+    return frame.pixels.get() + static_cast<std::size_t>(rect.y + row) * rowBytes +
+           static_cast<std::size_t>(rect.x) * static_cast<std::size_t>(rect.pixelBytes);
   }
 
   bool sameTile(const CapturedFrame& frame, const CapturedFrame& before, const TileRect& rect) const {
-    const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * sizeof(StoredPixel);
     for (int row = 0; row < rect.height; ++row) {
-      if (std::memcmp(tileRow(frame, rect, row), tileRow(before, rect, row), rowBytes) != 0) return false;
+      if (std::memcmp(tileRow(frame, rect, row), tileRow(before, rect, row), rect.rowBytes()) != 0) return false;
     }
     return true;
   }
@@ -570,9 +573,8 @@ class CaptureStreamWriter::Encoder {
     const std::vector<FrameRecord>& frames = group.frames;
     for (std::int64_t tile = piece.firstTile; tile < piece.endTile && !piece.broken; ++tile) {
       const TileRect rect = TileRect::of(grid, tile);
-      const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * sizeof(StoredPixel);
       const auto feedTile = [&](const CapturedFrame& frame) {
-        for (int row = 0; row < rect.height; ++row) feeder.feed(tileRow(frame, rect, row), rowBytes, false);
+        for (int row = 0; row < rect.height; ++row) feeder.feed(tileRow(frame, rect, row), rect.rowBytes(), false);
       };
       feedTile(*frames[0]);
       unsigned char run = 0;
@@ -643,7 +645,7 @@ class CaptureStreamWriter::Encoder {
     const auto count = static_cast<int>(group.frames.size());
     header.clear();
     header.appendWord(GroupMagic);
-    header.appendWord(StoredPixelBits);
+    header.appendWord(static_cast<std::uint32_t>(parameters.pixelFormat));
     header.appendWord(static_cast<std::uint32_t>(parameters.width));
     header.appendWord(static_cast<std::uint32_t>(parameters.height));
     header.appendWord(static_cast<std::uint32_t>(parameters.tileWidth));
@@ -689,7 +691,8 @@ class CaptureStreamWriter::Encoder {
   CaptureStreamParameters parameters;
   TileGrid grid;
   std::int64_t tileCount = 0;
-  std::size_t pixelsPerFrame = 0;
+  std::size_t rowBytes = 0;  // of a frame's stored pixels
+  std::size_t frameBytes = 0;
   std::size_t recordLimit = 0;
   int maxWorkers = 1;
 
@@ -764,7 +767,7 @@ std::string CaptureStreamWriter::describeDamage() const {
     case StreamDamage::None:
       return "intact";
     case StreamDamage::InvalidParameters:
-      return "the frame size, tile size or group length is outside the format's limits";
+      return "the frame size, tile size, group length or pixel format is outside the format's limits";
     case StreamDamage::FileNotOpened:
       return "the file could not be opened";
     case StreamDamage::CompressorFailed:

@@ -1,5 +1,6 @@
 // The capture stream encoder: equally sized 32-bit frames in, groups of
-// compressed 16-bit tiles out (the format is described in stream_format.h).
+// compressed 16-bit or 24-bit tiles out (the format is described in
+// stream_format.h).
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@ namespace vistrel {
 // Why a stream is not intact.
 enum class StreamDamage {
   None,
-  InvalidParameters,  // a size or group length outside the format's limits
+  InvalidParameters,  // a size, group length or pixel format outside the format's limits
   FileNotOpened,
   CompressorFailed,
   OutOfMemory,  // frames were dropped, or a group could not be compressed and was left out
@@ -45,6 +46,7 @@ struct CaptureStreamParameters {
   int framesPerGroup = DefaultFramesPerGroup;  // 1..MaxFramesPerGroup
   int tileWidth = DefaultTileWidth;            // at least 1
   int tileHeight = DefaultTileHeight;          // at least 1
+  PixelFormat pixelFormat = PixelFormat::Rgb16;
   // Most bytes of compressed data held for one group; a group that needs
   // more is left out as if memory had run out. 0: as much as can be had.
   std::size_t maxCompressedBytes = 0;
@@ -58,10 +60,13 @@ struct CaptureStreamParameters {
   // groups' worth. A frame that finds no room is dropped and its delay
   // added to the next frame kept. 0: DefaultHeldFrameBytes.
   std::size_t maxHeldFrameBytes = 0;
-  // Threads compressing groups; 0: one per core, at most MaxCompressionWorkers.
-  // Any count gives the same file.
+  // Threads compressing groups; 0: one per core, at most MaxCompressionWorkers;
+  // CompressOnCallersThread: none, the caller compresses and writes each group
+  // as it ends (as when no thread can be had). Any count gives the same file.
   int maxWorkers = 0;
 };
+
+constexpr int CompressOnCallersThread = -1;
 
 // Frames the writer may hold, by default, before it drops frames.
 constexpr std::size_t DefaultHeldFrameBytes = std::size_t{384} << 20;
