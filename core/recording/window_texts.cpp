@@ -93,6 +93,7 @@ std::string statusText(const RecordingRun& run, std::uint32_t now, int captureWi
     std::snprintf(piece, sizeof piece, " @ %.1ffps", run.fpsAverage);
     text += piece;
   }
+  if (run.streamWriter && run.streamWriter->droppingFrames()) text += " (dropping frames)";
   if (run.gifOpen() || run.streamOpen()) text += " " + byteSizeText(run.outputBytes());
   return text;
 }

@@ -20,8 +20,9 @@ std::string titleText(RecordingRun& run, std::uint32_t now);
 // The status line, e.g. "640x480 GIF 1:05 @ 7.9fps 1.2 MB" or
 // "Paused - 640x480 GIF 1:05 @ 7.9fps 1.2 MB"; empty while Stopped. The size
 // is the capture bitmap's, or captureWidth x captureHeight when there is
-// none; the line ends with the output's size so far (byteSizeText) while an
-// output is open.
+// none; a stream that is dropping frames for want of room says so after the
+// rate ("@ 7.9fps (dropping frames)"); the line ends with the output's size
+// so far (byteSizeText) while an output is open.
 std::string statusText(const RecordingRun& run, std::uint32_t now, int captureWidth, int captureHeight);
 
 // The Record button's caption in a state, saying what pressing it does:

@@ -18,6 +18,16 @@ from stream_decoding import read_stream
 
 
 
+def changes(gif):
+    """The GIF's frames without the one-pixel frames that repeat a picture on
+    show for a second or more."""
+    kept = gif.frames[:1]
+    for frame in gif.frames[1:]:
+        if (frame.width, frame.height) != (1, 1) or frame.canvas.tobytes() != kept[-1].canvas.tobytes():
+            kept.append(frame)
+    return kept
+
+
 def picture_shown(image, candidates):
     """The scene picture among candidates that image shows, or None."""
     width, height = image.size
@@ -166,7 +176,7 @@ class PauseTest(PausingCase):
                 self.stop()
 
                 gif = read_gif(self.path("pause-%s.gif" % way.replace(" ", "-")))
-                pictures = [picture_shown(frame.canvas, (0, 5, 20, 30)) for frame in gif.frames]
+                pictures = [picture_shown(frame.canvas, (0, 5, 20, 30)) for frame in changes(gif)]
                 self.assertEqual(pictures, [0, 5, 30])
                 total_ms = sum(frame.delay_cs * 10 for frame in gif.frames)
                 self.assert_total_is_recorded_time(total_ms)
@@ -273,7 +283,7 @@ class InsertDialogTest(PausingCase):
         # its letter, the second, without text, black all over.
         gif = read_gif(self.path("boxes.gif"))
         width, height = self.size
-        pictures = [picture_shown(frame.canvas, (0,)) for frame in gif.frames]
+        pictures = [picture_shown(frame.canvas, (0,)) for frame in changes(gif)]
         self.assertEqual(pictures, [0, None, None, 0], "the frames: %s" % pictures)
         letter, empty = gif.frames[1], gif.frames[2]
         self.assertEqual(letter.delay_cs, 66)
@@ -310,7 +320,7 @@ class InsertDialogTest(PausingCase):
 
         gif = read_gif(self.path("enter.gif"))
         width, height = self.size
-        self.assertEqual([picture_shown(frame.canvas, (0,)) for frame in gif.frames], [0, None, 0])
+        self.assertEqual([picture_shown(frame.canvas, (0,)) for frame in changes(gif)], [0, None, 0])
         text = gif.frames[1].canvas
         self.assertEqual({colour for _, colour in text.getcolors()}, {(0, 0, 0), (255, 255, 255)})
         # Two lines in 32-pixel slots, the pair centred, each line centred.
@@ -358,7 +368,7 @@ class InsertedFramesTest(PausingCase):
         self.insert_two_frames("insert.gif", second_alpha="-1")
         gif = read_gif(self.path("insert.gif"))
         width, height = self.size
-        pictures = [picture_shown(frame.canvas, (0,)) for frame in gif.frames]
+        pictures = [picture_shown(frame.canvas, (0,)) for frame in changes(gif)]
         self.assertEqual(pictures, [0, None, None, 0], "the frames: %s" % pictures)
         hello, bye = gif.frames[1], gif.frames[2]
         self.assert_darkened_text_frame(hello.canvas, 2)

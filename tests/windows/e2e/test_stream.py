@@ -11,10 +11,9 @@ from e2e_support import (FRAME_INTERVAL_MS, LOAD_SLACK_MS, PANEL_EXACT_COLOURS, 
                          to_16_bits, wait_until, wine_path, window_settings, x_window, xdotool)
 from gif_decoding import read_gif
 from scene_picture import scene_picture
-from stream_decoding import frame_rgb, read_stream
+from stream_decoding import frame_rgb, groups_end_as_written, read_stream
 
 MAX_FPS = 10
-FRAMES_PER_GROUP = 20
 TILE_WIDTH, TILE_HEIGHT = 128, 16
 
 
@@ -77,7 +76,7 @@ class StreamRecordingTest(RecorderCase):
         width, height = capture[2] - capture[0], capture[3] - capture[1]
         self.assertTrue(stream.complete)
         self.assertEqual((stream.width, stream.height), (width, height))
-        self.assertEqual(stream.group_sizes[:-1], [FRAMES_PER_GROUP] * (len(stream.group_sizes) - 1))
+        self.assertTrue(groups_end_as_written(stream), stream.group_sizes)
         self.assertTrue(stream.frames[-1].pixels == to_16_bits(screenshot(capture)), "the last frame is not the screen")
 
         known = {to_16_bits(scene_picture(k, width, height)): k for k in range(41)}
