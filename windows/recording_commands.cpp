@@ -149,7 +149,7 @@ RunProblem endRecording(MainWindow& window) {
   setButtonText(window, IDC_RECORD, recordButtonText(RecorderState::Stopped));
   EnableWindow(window.control(IDC_STOP), FALSE);
   if (window.run.state != RecorderState::Stopped) leaveRecordingWindow(window);
-  const RunProblem problem = window.run.end();
+  const RunProblem problem = window.run.end(timeGetTime());
   window.refreshLayout();
   return problem;
 }

@@ -37,8 +37,9 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void requestStop(int) { stopRequested = 1; }
 
-// The run whose file the X connection's loss must still finish.
+// The run whose file the X connection's loss must still finish, and its clock.
 RecordingRun* runToFinish = nullptr;
+const RunClock* runClock = nullptr;
 
 int connectionLost(Display*) {
   // Xlib ends the process after this handler; the file is finished first,
@@ -46,7 +47,7 @@ int connectionLost(Display*) {
   // made between frames as far as the outputs are concerned (the grab comes
   // before the run hands anything to them), so they can be closed here.
   if (runToFinish != nullptr) {
-    const RunProblem problem = runToFinish->end();
+    const RunProblem problem = runToFinish->end(runClock->now());
     std::fprintf(stderr, "\nvistrel record: the connection to the X display was lost; the recording stopped.\n");
     if (problem.any) std::fprintf(stderr, "vistrel record: %s\n", problem.message.c_str());
   }
@@ -164,6 +165,7 @@ int runRecordCommand(const std::vector<std::string>& argumentList) {
     return 1;
   }
   runToFinish = &run;
+  runClock = &clock;
   XSetIOErrorHandler(connectionLost);
 
   const bool showProgress = !arguments.quiet && isatty(STDERR_FILENO) == 1;
@@ -181,6 +183,10 @@ int runRecordCommand(const std::vector<std::string>& argumentList) {
   // Why the output failed, as the tick found it; the run's end then says
   // only where the file stands.
   std::string failure;
+  // The moment the recording ends: that of the tick that stopped it, or of
+  // the request to stop.
+  std::uint32_t stopTime = 0;
+  bool stoppedByTick = false;
   while (tick.wait(stopRequested)) {
     while (XPending(display) > 0) {
       XEvent event;
@@ -192,18 +198,23 @@ int runRecordCommand(const std::vector<std::string>& argumentList) {
     // As the window's title does, this ends the countdown once it is over.
     if (outcome.titleChanged) titleText(run, now);
     if (outcome.statusDue && showProgress) showLine(progressText(run, now, grabber.framesGrabbed(), arguments.output));
+    stopTime = now;
+    stoppedByTick = true;
     if (outcome.outputFailed) {
       failure = run.outputProblem().message;
       break;
     }
     if (outcome.stopNow) break;
+    stoppedByTick = false;
   }
+  if (!stoppedByTick) stopTime = clock.now();
 
-  const std::uint32_t recordedMs = run.recordedMs;
   const long long frames = grabber.framesGrabbed();
-  if (showProgress) showLine(progressText(run, clock.now(), frames, arguments.output));
-  const RunProblem endProblem = run.end();
+  const RunProblem endProblem = run.end(stopTime);
+  const std::uint32_t recordedMs = run.recordedMs;
+  if (showProgress) showLine(progressText(run, stopTime, frames, arguments.output));
   runToFinish = nullptr;
+  runClock = nullptr;
   XSetIOErrorHandler(nullptr);
   if (showProgress) std::fputc('\n', stderr);
 

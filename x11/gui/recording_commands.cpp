@@ -140,7 +140,7 @@ RunProblem endRecording(MainWindow& window) {
   window.setButtonText(BarControl::Record, recordButtonText(RecorderState::Stopped));
   gtk_widget_set_sensitive(window.control(BarControl::Stop), FALSE);
   if (window.run.state != RecorderState::Stopped) leaveRecordingWindow(window);
-  const RunProblem problem = window.run.end();
+  const RunProblem problem = window.run.end(monotonicMilliseconds());
   window.grabber.reset();
   window.refreshLayout();
   return problem;

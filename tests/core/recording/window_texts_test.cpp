@@ -93,7 +93,7 @@ TEST_F(StatusText, ShowsSizeOutputTimeAndRate) {
     run.fpsAverage = c.rate;
     // The capture bitmap's size counts, not the window's.
     EXPECT_EQ(statusText(run, Now, 320, 240), c.status) << c.name;
-    run.end();
+    run.end(now);
   }
   EXPECT_EQ(statusText(run, Now, 320, 240), "");
 }
@@ -120,7 +120,7 @@ TEST_F(StatusText, EndsWithTheSizeOfTheFileSoFar) {
     const std::string size = byteSizeText(onDisk);
     ASSERT_GE(status.size(), size.size());
     EXPECT_EQ(status.substr(status.size() - size.size() - 1), " " + size) << status;
-    run.end();
+    run.end(now);
   }
 }
 
