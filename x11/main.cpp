@@ -1,5 +1,9 @@
 // The native program's entry: "vistrel record ..." records from the command
 // line, "vistrel --help" tells how; with no arguments the window starts.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,7 +13,24 @@
 #include "x11/cli/record_command.h"
 #include "x11/gui/gui_program.h"
 
+namespace {
+
+// A standard descriptor closed by whoever started the program would be taken
+// by the next file or socket it opens (the X connection, as standard error,
+// would receive the messages): each one closed is opened on /dev/null first.
+// In order, so that open gives back the lowest one missing.
+void openMissingStandardDescriptors() {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != descriptor && opened >= 0) close(opened);
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  openMissingStandardDescriptors();
   if (argc >= 2 && std::strcmp(argv[1], "record") == 0) {
     return vistrel::runRecordCommand(std::vector<std::string>(argv + 2, argv + argc));
   }

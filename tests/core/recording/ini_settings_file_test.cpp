@@ -90,12 +90,14 @@ TEST(IniSettingsFile, WritesNewKeysInOrderIntoANewFileAndFolder) {
 TEST(IniSettingsFile, RewritingKeepsOtherLinesTheirOrderAndLineEnds) {
   ScratchFolder scratch;
   const std::string path = scratch.file("vistrel.ini");
-  writeFile(path, "; kept comment\r\n[other]\r\nmaxfps=5\r\n[Vistrel]\r\nMaxFps = 9\r\ntitle=x\r\n\r\n[later]\r\na=1\r\n");
+  writeFile(path,
+            "; kept comment\r\n[other]\r\nmaxfps=5\r\n[Vistrel]\r\nMaxFps = 9\r\ntitle=x\r\n\r\n[later]\r\na=1\r\n");
   const IniSettingsFile settings(path);
   ASSERT_TRUE(settings.writeInt(SettingsKey::MaxFps, 20));
   ASSERT_TRUE(settings.writeInt(SettingsKey::Prefs, 4));
   EXPECT_EQ(readFile(path),
-            "; kept comment\r\n[other]\r\nmaxfps=5\r\n[Vistrel]\r\nmaxfps=20\r\ntitle=x\r\nprefs=4\r\n\r\n[later]\r\na=1\r\n");
+            "; kept "
+            "comment\r\n[other]\r\nmaxfps=5\r\n[Vistrel]\r\nmaxfps=20\r\ntitle=x\r\nprefs=4\r\n\r\n[later]\r\na=1\r\n");
   EXPECT_FALSE(fs::exists(path + ".new"));
 }
 
@@ -117,6 +119,24 @@ TEST(IniSettingsFile, LeavesAReadOnlyFileAloneAndSaysSo) {
   EXPECT_FALSE(saveSettings(settings, WindowPlacement{0, 0, 200, 200}, run));
   EXPECT_EQ(readFile(path), "[vistrel]\nmaxfps=9\n");
   EXPECT_FALSE(fs::exists(path + ".new"));
+}
+
+// Values the file already holds need no write: saving them into a file that
+// cannot be written loses nothing, and only a changed one is lost.
+TEST(IniSettingsFile, AReadOnlyFileLosesOnlyWhatChanged) {
+  ScratchFolder scratch;
+  const std::string path = scratch.file("vistrel.ini");
+  const IniSettingsFile settings(path);
+  RecordingRun run([](int, int) { return std::unique_ptr<PixelBitmap>(); });
+  run.options.title = "Quarterly  figures";
+  const WindowPlacement placement{10, 20, 400, 300};
+  ASSERT_TRUE(saveSettings(settings, placement, run));
+  const std::string saved = readFile(path);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(saveSettings(settings, placement, run));
+  run.maxfps = 12;
+  EXPECT_FALSE(saveSettings(settings, placement, run));
+  EXPECT_EQ(readFile(path), saved);
 }
 
 }  // namespace
