@@ -78,7 +78,8 @@ class RecordingTest(SessionCase):
         # due; one taken late lets the next come sooner. So any k frames
         # after a frame span at least k - 1 intervals.
         interval = 1000 // FPS
-        taken = [sum(delays[:i + 1]) for i in range(len(delays))]
+        # The last frame may be the last picture once more, at the stop.
+        taken = [sum(delays[:i + 1]) for i in range(len(delays) - 1)]
         for i in range(len(taken)):
             for j in range(i + 1, len(taken)):
                 self.assertGreaterEqual(taken[j] - taken[i], (j - i - 1) * interval, delays)

@@ -119,7 +119,9 @@ class WindowTest(WindowCase):
         # However large the typed size, the whole window stays on the screen.
         for box in ("width", "height"):
             type_into(box, "99999")
-        wait_until(lambda: recorder.capture_rect()[3] > height, "the height typed")
+        # The digits come one by one: 999 is taken as it is, the rest held
+        # to the screen.
+        wait_until(lambda: recorder.capture_rect()[3] > SCREEN_HEIGHT - 200, "the height held to the screen's")
 
         def on_screen(name):
             left, top, control_width, control_height, shown = recorder.geometry()[name]
@@ -129,7 +131,6 @@ class WindowTest(WindowCase):
         for name in ("capture", "record", "stop", "width", "height"):
             wait_until(lambda: on_screen(name), "%s on the screen" % name)
         self.assertGreater(recorder.capture_rect()[2], SCREEN_WIDTH - 100)
-        self.assertGreater(recorder.capture_rect()[3], SCREEN_HEIGHT - 200)
 
     def test_narrowing_the_window_hides_the_frame_rate_and_size_controls_before_they_reach_record(self):
         recorder = self.recorder(window_settings(160, 120, 500, 400))
