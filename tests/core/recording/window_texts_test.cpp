@@ -151,7 +151,7 @@ TEST_F(StatusText, SaysWhenTheStreamIsDroppingFrames) {
   ASSERT_TRUE(run.streamWriter->finish());
   for (const int kept = grabber.grabs + DefaultFramesPerGroup; grabber.grabs < kept; offset += 130) tickAt(offset);
   EXPECT_FALSE(dropping()) << statusText(run, now, 64, 48);
-  run.end();
+  run.end(now);
 }
 
 TEST(ByteSizeText, RoundsToATenthOfTheLargestUnitBelowTheSize) {
