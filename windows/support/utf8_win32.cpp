@@ -86,6 +86,11 @@ std::unique_ptr<wchar_t[]> toWide(const char* text, int* capacityUnits, int mini
   return wide;
 }
 
+std::wstring toWideString(const char* text) {
+  const std::unique_ptr<wchar_t[]> wide = toWide(text);
+  return wide ? std::wstring(wide.get()) : std::wstring();
+}
+
 std::string dialogItemTextUtf8(HWND dialog, int id, std::size_t maxBytes) {
   HWND item = GetDlgItem(dialog, id);
   const int units = GetWindowTextLengthW(item);

@@ -28,6 +28,8 @@ bool needsWideApi(const char* text);
 // least minimumUnits units; its capacity in units goes to *capacityUnits when
 // that is given. Answers null for null text or when memory runs out.
 std::unique_ptr<wchar_t[]> toWide(const char* text, int* capacityUnits = nullptr, int minimumUnits = 0);
+// The same as a string; empty for null text or when memory runs out.
+std::wstring toWideString(const char* text);
 
 // Writes the current directory as UTF-8 into buffer (size bytes, terminator
 // included). Answers false, with an empty buffer, when it does not fit.
