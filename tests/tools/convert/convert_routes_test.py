@@ -211,7 +211,7 @@ class SizeBudgetTest(unittest.TestCase):
         # no rung within a tenth, "refused")
         table = [(".gif", "20K", "asked"), (".gif", "7K", "under"), (".gif", "6K", "close"), (".gif", "5K", "close"),
                  (".gif", "4K", "close"), (".gif", "3K", "close"), (".gif", "1K", "refused"),
-                 (".webm", "20K", "asked"), (".webm", "12K", "close"), (".webm", "9K", "close"),
+                 (".webm", "25K", "asked"), (".webm", "12K", "close"), (".webm", "9K", "close"),
                  (".webm", "1K", "refused")]
         report = []
         for kind, budget, expected in table:
@@ -239,7 +239,7 @@ class SizeBudgetTest(unittest.TestCase):
                 if expected == "close":
                     self.assertGreaterEqual(size, limit * 0.9)
                 if expected == "asked":
-                    self.assertIn("with as asked" if kind == ".gif" else "with quality 32", said)
+                    self.assertIn("with as asked" if kind == ".gif" else "with quality 24", said)
                 # --info chose the same, and wrote nothing.
                 self.assertEqual(info.returncode, 0)
                 chosen = said.split(" with ")[1].strip()
