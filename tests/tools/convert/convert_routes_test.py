@@ -20,41 +20,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import webm_output_test as shared  # noqa: E402
-from webm_output_test import probe_value, run_converter, stored, text_frame, write_stream  # noqa: E402
+from webm_output_test import gif_delays, probe_value, run_converter, stored, text_frame, write_stream  # noqa: E402
 
 
 def gif_duration_ms(path):
     """The sum of the delays of a GIF's graphic control extensions."""
-    data = open(path, "rb").read()
-    assert data[:6] == b"GIF89a", path
-    position = 13
-    if data[10] & 0x80:
-        position += 3 << ((data[10] & 7) + 1)
-    total = 0
-    while position < len(data):
-        block = data[position]
-        if block == 0x3B:
-            return total * 10
-        if block == 0x21:
-            label = data[position + 1]
-            position += 2
-            if label == 0xF9:
-                total += struct.unpack("<H", data[position + 2:position + 4])[0]
-            while data[position]:
-                position += data[position] + 1
-            position += 1
-        elif block == 0x2C:
-            packed = data[position + 9]
-            position += 10
-            if packed & 0x80:
-                position += 3 << ((packed & 7) + 1)
-            position += 1
-            while data[position]:
-                position += data[position] + 1
-            position += 1
-        else:
-            raise AssertionError("unknown block %#x at %d" % (block, position))
-    raise AssertionError("no trailer in " + path)
+    return sum(gif_delays(path)) * 10
 
 
 def vrl_duration_ms(path):

@@ -27,7 +27,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import webm_output_test as shared  # noqa: E402
-from webm_output_test import run_converter, stored, write_stream  # noqa: E402
+from webm_output_test import gif_delays, run_converter, stored, write_stream  # noqa: E402
 
 WIDTH, HEIGHT = 128, 64
 CELL = 16
@@ -72,37 +72,6 @@ SCENES = {
     # A pointer drag with jittered ticks, then a still screen.
     "drag": scene([20, 40, 23, 51, 27, 33, 45, 21, 28, 60] * 5, 2500),
 }
-
-
-def gif_delays(path):
-    """The delay of every frame of a GIF in hundredths, by walking its
-    blocks."""
-    with open(path, "rb") as gif:
-        data = gif.read()
-    position = 13
-    if data[10] & 0x80:
-        position += 3 << ((data[10] & 7) + 1)
-    delays, delay = [], 0
-    while data[position] != 0x3B:
-        if data[position] == 0x21:
-            if data[position + 1] == 0xF9:
-                delay = data[position + 4] | (data[position + 5] << 8)
-            position += 2
-            while data[position]:
-                position += data[position] + 1
-            position += 1
-        else:
-            flags = data[position + 9]
-            position += 10
-            if flags & 0x80:
-                position += 3 << ((flags & 7) + 1)
-            position += 1
-            while data[position]:
-                position += data[position] + 1
-            position += 1
-            delays.append(delay)
-            delay = 0
-    return delays
 
 
 class Chromium:

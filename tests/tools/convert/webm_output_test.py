@@ -74,6 +74,44 @@ def text_frame(width, height, seed):
     return pixels
 
 
+def gif_delays(path):
+    """The delay in hundredths of every image of a GIF, from the graphic
+    control extension before it (0 without one), by walking its blocks."""
+    with open(path, "rb") as gif:
+        data = gif.read()
+    assert data[:6] == b"GIF89a", path
+    position = 13
+    if data[10] & 0x80:
+        position += 3 << ((data[10] & 7) + 1)
+    delays, delay = [], 0
+    while position < len(data):
+        block = data[position]
+        if block == 0x3B:
+            return delays
+        if block == 0x21:
+            label = data[position + 1]
+            position += 2
+            if label == 0xF9:
+                delay = struct.unpack("<H", data[position + 2:position + 4])[0]
+            while data[position]:
+                position += data[position] + 1
+            position += 1
+        elif block == 0x2C:
+            packed = data[position + 9]
+            position += 10
+            if packed & 0x80:
+                position += 3 << ((packed & 7) + 1)
+            position += 1
+            while data[position]:
+                position += data[position] + 1
+            position += 1
+            delays.append(delay)
+            delay = 0
+        else:
+            raise AssertionError("unknown block %#x at %d" % (block, position))
+    raise AssertionError("no trailer in " + path)
+
+
 def run_converter(*arguments):
     return subprocess.run(CONVERTER + list(arguments), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
 
