@@ -313,7 +313,9 @@ class BrowserPlaybackTest(unittest.TestCase):
                 path = os.path.join(shared.SCRATCH, name + ".gif")
                 durations = self.browser.evaluate(DECODE_GIF % json.dumps(name + ".gif"))
                 self.assertEqual(durations, [delay * 10000 for delay in gif_delays(path)])
-                self.assertAlmostEqual(sum(durations), sum(SCENES[name]) * 1000, delta=10000)
+                # Hundredths round the times (up to 10 ms), and the GIF
+                # writer adds up to 20 ms at the end, as the route test allows.
+                self.assertAlmostEqual(sum(durations), sum(SCENES[name]) * 1000, delta=30000)
 
 
 def main():
