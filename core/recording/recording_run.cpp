@@ -18,6 +18,7 @@
 #include "overlay/elapsed_time.h"
 #include "overlay/text_frame.h"
 #include "raster/blit.h"
+#include "raster/memory_bitmap.h"
 #include "recording/gif_capture_step.h"
 #include "recording/recording_files.h"
 #include "recording/run_problems.h"
@@ -385,6 +386,10 @@ bool RecordingRun::outputFailing() {
     noteFailure(stoppedProblem(lastfn, streamFailureReason(*streamWriter)));
   }
   return failure.any;
+}
+
+FrameBitmapFactory memoryFrameBitmaps() {
+  return [](int width, int height) { return std::make_unique<MemoryBitmap>(width, height, 4); };
 }
 
 }  // namespace vistrel

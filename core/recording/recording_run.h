@@ -41,6 +41,10 @@ class FrameGrabber {
 // Answers null, or a bitmap without pixels, when memory is short.
 using FrameBitmapFactory = std::function<std::unique_ptr<PixelBitmap>(int width, int height)>;
 
+// Frames in plain memory (MemoryBitmap), for a platform whose grab copies
+// into any bitmap.
+FrameBitmapFactory memoryFrameBitmaps();
+
 // Why a recording did not start, stopped early, or ended with its file in
 // doubt. message is a sentence for people that names the file.
 struct RunProblem {
