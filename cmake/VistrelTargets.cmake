@@ -16,11 +16,18 @@ function(vistrel_include_roots target)
 endfunction()
 
 # vistrel_library(name SOURCES ... [LIBS ...]): a static library of the
-# project.
+# project. A library of the core sees only core/, so that the core cannot
+# include a front end's header; the others see the top as well.
 function(vistrel_library name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${arg_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/core)
+  set(core_folder ${PROJECT_SOURCE_DIR}/core)
+  cmake_path(IS_PREFIX core_folder ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE in_core)
+  if(in_core)
+    target_include_directories(${name} PUBLIC ${core_folder})
+  else()
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${core_folder})
+  endif()
   target_link_libraries(${name} PUBLIC ${arg_LIBS})
   vistrel_warnings(${name})
 endfunction()

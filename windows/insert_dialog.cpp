@@ -8,7 +8,7 @@
 
 #include "recording/box_reading.h"
 #include "windows/resources/resource_ids.h"
-#include "windows/support/utf8_win32.h"
+#include "windows/support/utf8_dialogs.h"
 
 namespace vistrel {
 

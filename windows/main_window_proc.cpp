@@ -15,7 +15,7 @@
 #include "windows/main_window.h"
 #include "windows/recording_commands.h"
 #include "windows/resources/resource_ids.h"
-#include "windows/support/utf8_win32.h"
+#include "windows/support/utf8_dialogs.h"
 
 namespace vistrel {
 

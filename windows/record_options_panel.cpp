@@ -9,8 +9,9 @@
 #include <string>
 
 #include "recording/box_reading.h"
+#include "system/utf8_win32.h"
 #include "windows/resources/resource_ids.h"
-#include "windows/support/utf8_win32.h"
+#include "windows/support/utf8_dialogs.h"
 
 namespace vistrel {
 

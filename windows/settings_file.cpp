@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "recording/settings_path.h"
+#include "system/settings_path.h"
 
 namespace vistrel {
 

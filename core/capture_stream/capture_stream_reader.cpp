@@ -16,7 +16,7 @@
 #include <new>
 
 #include "capture_stream/track_walker.h"
-#include "files/utf8_file_stream.h"
+#include "system/utf8_file_stream.h"
 
 namespace vistrel {
 

@@ -15,7 +15,7 @@
 
 #include "raster/blit.h"
 #include "raster/sub_bitmap.h"
-#include "files/utf8_file_stream.h"
+#include "system/utf8_file_stream.h"
 
 extern "C" {
 #include <gif_lib.h>

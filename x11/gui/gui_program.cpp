@@ -16,8 +16,8 @@
 #include <string>
 
 #include "recording/ini_settings_file.h"
+#include "system/settings_location.h"
 #include "x11/gui/main_window.h"
-#include "x11/gui/settings_location.h"
 #include "x11/platform/no_display.h"
 
 // After the core's headers: Xlib's macros would break their enumerations.

@@ -1,5 +1,5 @@
 // The choice of the settings file from the program's own path.
-#include "recording/settings_path.h"
+#include "system/settings_path.h"
 
 namespace vistrel {
 

@@ -1,6 +1,6 @@
 // Strict UTF-8 and ANSI conversions to UTF-16 and the cut conversion back to
 // UTF-8, shared by the UTF-8 layer and the save-file chooser.
-#include "windows/support/utf8_conversion.h"
+#include "system/utf8_conversion.h"
 
 #include <windows.h>
 

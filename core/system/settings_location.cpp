@@ -1,7 +1,7 @@
 // The choice of the native program's settings file.
-#include "x11/gui/settings_location.h"
+#include "system/settings_location.h"
 
-#include "recording/settings_path.h"
+#include "system/settings_path.h"
 
 namespace vistrel {
 
