@@ -7,6 +7,7 @@
 #include <new>
 
 #include "recording/window_texts.h"
+#include "system/clock.h"
 #include "windows/screen_bitmap.h"
 #include "windows/resources/resource_ids.h"
 
@@ -84,12 +85,12 @@ void MainWindow::restoreFrameRect() {
   SetWindowPos(mainWindow, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void MainWindow::refreshTitle() { setWindowTextIfChanged(mainWindow, titleText(run, timeGetTime())); }
+void MainWindow::refreshTitle() { setWindowTextIfChanged(mainWindow, titleText(run, monotonicMilliseconds())); }
 
 void MainWindow::refreshStatus() {
   if (run.state == RecorderState::Stopped) return;
   const CaptureSize size = captureSize();
-  setWindowTextIfChanged(control(IDC_STATUS), statusText(run, timeGetTime(), size.width, size.height));
+  setWindowTextIfChanged(control(IDC_STATUS), statusText(run, monotonicMilliseconds(), size.width, size.height));
 }
 
 void MainWindow::refreshLayout() {

@@ -10,6 +10,7 @@
 #include "windows/record_options_panel.h"
 #include "recording/recording_files.h"
 #include "recording/window_texts.h"
+#include "system/clock.h"
 #include "windows/screen_grabber.h"
 #include "windows/resources/resource_ids.h"
 #include "windows/support/save_file_chooser.h"
@@ -109,7 +110,7 @@ void startRecording(MainWindow& window) {
   run.lastfn = chosen;
   window.settings.writeText(SettingsKey::LastFile, run.lastfn);
   const CaptureSize size = window.captureSize();
-  const RunProblem problem = run.start(size.width, size.height, timeGetTime());
+  const RunProblem problem = run.start(size.width, size.height, monotonicMilliseconds());
   if (problem.any) {
     showProblem(window.mainWindow, problem.message, MB_ICONERROR);
     return;
@@ -127,7 +128,7 @@ void startRecording(MainWindow& window) {
 
 void pauseRecording(MainWindow& window) {
   if (window.run.state != RecorderState::Recording) return;
-  window.run.pause(timeGetTime());
+  window.run.pause(monotonicMilliseconds());
   ShowWindow(window.control(IDC_INSERT), SW_SHOWNA);
   ShowWindow(window.control(IDC_STATUS), SW_HIDE);
   setButtonText(window, IDC_RECORD, recordButtonText(window.run.state));
@@ -137,7 +138,7 @@ void pauseRecording(MainWindow& window) {
 
 void resumeRecording(MainWindow& window) {
   if (window.run.state != RecorderState::Paused) return;
-  window.run.resume(timeGetTime());
+  window.run.resume(monotonicMilliseconds());
   ShowWindow(window.control(IDC_STATUS), SW_SHOWNA);
   ShowWindow(window.control(IDC_INSERT), SW_HIDE);
   setButtonText(window, IDC_RECORD, recordButtonText(window.run.state));
@@ -163,7 +164,7 @@ void insertTextFrames(MainWindow& window) {
   // Insert then does nothing.
   run.takePauseSnapshot();
   runInsertDialog(window.instance, window.mainWindow, run);
-  run.insertDialogClosed(timeGetTime());
+  run.insertDialogClosed(monotonicMilliseconds());
 }
 
 void captureTick(MainWindow& window) {
@@ -172,7 +173,7 @@ void captureTick(MainWindow& window) {
   if (window.inTick) return;
   window.inTick = true;
   RecordingRun& run = window.run;
-  const std::uint32_t now = timeGetTime();
+  const std::uint32_t now = monotonicMilliseconds();
   const PressMarks marks = (run.options.prefs & RecordPrefs::MousePress) != 0 ? PressMarks::On : PressMarks::Off;
   ScreenGrabber grabber(window.control(IDC_CAPTURE_FRAME), marks);
   const TickOutcome outcome = run.captureTick(now, grabber);

@@ -6,17 +6,14 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "recording/ini_settings_file.h"
-#include "system/settings_location.h"
+#include "system/settings_path.h"
 #include "x11/gui/main_window.h"
 #include "x11/platform/no_display.h"
 
@@ -26,20 +23,6 @@
 namespace vistrel {
 
 namespace {
-
-std::string executablePath() {
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return std::string();
-  return std::string(path, static_cast<std::size_t>(length));
-}
-
-const char* homeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return home;
-  const passwd* entry = getpwuid(getuid());
-  return entry != nullptr ? entry->pw_dir : nullptr;
-}
 
 void reportNoDisplay() { std::fprintf(stderr, "vistrel: %s\n", noDisplayMessage().c_str()); }
 
@@ -65,12 +48,7 @@ int runMainWindowProgram(int argc, char** argv) {
     return 1;
   }
 
-  SettingsEnvironment environment;
-  environment.executablePath = executablePath();
-  environment.xdgConfigHome = std::getenv("XDG_CONFIG_HOME");
-  environment.home = homeFolder();
-  environment.fileOpens = [](const std::string& path) { return std::ifstream(path).is_open(); };
-  const std::string settingsPath = chooseLinuxSettingsPath(environment);
+  const std::string settingsPath = locateSettingsFile();
   const IniSettingsFile settings(settingsPath);
 
   MainWindow window(settings, settingsPath, GDK_DISPLAY_XDISPLAY(gdkDisplay));

@@ -8,12 +8,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "system/clock.h"
 #include "x11/gui/gtk_handles.h"
 
 namespace vistrel {
-
-// Milliseconds of the monotonic clock, wrapping at 2^32 as the run expects.
-std::uint32_t monotonicMilliseconds();
 
 class TickTimer {
  public:
