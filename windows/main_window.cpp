@@ -8,6 +8,7 @@
 
 #include "recording/window_texts.h"
 #include "system/clock.h"
+#include "system/utf8_conversion.h"
 #include "windows/screen_bitmap.h"
 #include "windows/resources/resource_ids.h"
 
@@ -41,14 +42,7 @@ std::wstring windowText(HWND window) {
 
 }  // namespace
 
-std::wstring windowTextFromUtf8(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (units <= 0) return std::wstring();
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
-  return wide;
-}
+std::wstring windowTextFromUtf8(const std::string& text) { return utf8ToWideText(text); }
 
 void setWindowTextIfChanged(HWND window, const std::string& text) {
   const std::wstring wide = windowTextFromUtf8(text);
