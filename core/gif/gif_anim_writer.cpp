@@ -114,7 +114,7 @@ bool GifAnimWriter::writeScreenDescriptor() {
 bool GifAnimWriter::writeRepeatBlock(int repeatCount) {
   // Application extension "NETSCAPE2.0": sub-block 1 carries the number of
   // repeats after the first play, 0 meaning endless.
-  const int repeatValue = repeatCount >= 2 && repeatCount <= MaxGifRepeatCount ? repeatCount - 1 : 0;
+  const int repeatValue = repeatCount >= 2 && repeatCount - 1 <= MaxGifRepeatCount ? repeatCount - 1 : 0;
   static const char identifier[] = "NETSCAPE2.0";
   const GifByteType repeat[3] = {1, static_cast<GifByteType>(repeatValue & 0xFF),
                                  static_cast<GifByteType>(repeatValue >> 8)};
@@ -135,7 +135,7 @@ bool GifAnimWriter::writeGraphicControl(int delayMs, int transparentIndex) {
 // Fills palette and colourMap for the frame and answers the colour table's
 // bits per index.
 int GifAnimWriter::buildPalette(const PixelBitmap& frame, int x, int y, int clippedWidth, int clippedHeight) {
-  const int maxColours = transparency != 0 ? 255 : 256;
+  const int maxColours = std::min(colourLimit, transparency != 0 ? 255 : 256);
   if (!quantiser) {
     quantiser.reset(new (std::nothrow) OctreeQuantiser(maxColours));
   } else {
@@ -168,6 +168,8 @@ int GifAnimWriter::buildPalette(const PixelBitmap& frame, int x, int y, int clip
   colourMap->BitsPerPixel = bits;
   return bits;
 }
+
+void limitGifColours(GifAnimWriter& writer, int colours) { writer.colourLimit = std::clamp(colours, 2, 256); }
 
 int GifAnimWriter::lookUp(Pixel colour) {
   const unsigned key = static_cast<unsigned>(fiveBitKey(colour));

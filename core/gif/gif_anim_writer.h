@@ -38,9 +38,10 @@ constexpr int gifDelayHundredths(int delayMs) {
   const int hundredths = delayMs / 10;
   return hundredths < 1 ? 1 : hundredths > MaxGifDelayHundredths ? MaxGifDelayHundredths : hundredths;
 }
-// The most plays a repeat count can ask for: the NETSCAPE2.0 field counts
-// the repeats after the first play in 16 bits. Larger counts play endlessly.
-constexpr int MaxGifRepeatCount = 65536;
+// The largest loop count: the NETSCAPE2.0 field counts the repeats after
+// the first play in 16 bits. A writer's repeatCount, the number of plays,
+// goes one higher; larger counts play endlessly.
+constexpr int MaxGifRepeatCount = 65535;
 
 // One output file, from beginGifAnim to endGifAnim. Owns the file, the
 // library's encoder, the quantiser and the copy of the previous frame.
@@ -57,6 +58,7 @@ class GifAnimWriter {
   friend bool endGifAnim(std::unique_ptr<GifAnimWriter> writer);
   friend bool gifWriteFailed(const GifAnimWriter& writer);
   friend std::uint64_t gifBytesWritten(const GifAnimWriter& writer);
+  friend void limitGifColours(GifAnimWriter& writer, int colours);
 
   GifAnimWriter() = default;
   // giflib's output function: the writer is the encoder's user data.
@@ -89,6 +91,7 @@ class GifAnimWriter {
   std::uint16_t memoColour[MemoSize] = {};
   std::uint8_t memoIndex[MemoSize] = {};
   int transparency = 0;
+  int colourLimit = 256;
   int width = 0;
   int height = 0;
   bool headerWritten = false;
@@ -98,6 +101,11 @@ class GifAnimWriter {
   bool failed = false;
   std::uint64_t bytesWritten = 0;
 };
+
+// From the next frame on, each frame's palette holds at most colours
+// colours (2 to 256; the transparent entry is not counted), so that its
+// indices take fewer bits: smaller files for less faithful colour.
+void limitGifColours(GifAnimWriter& writer, int colours);
 
 // Opens path (UTF-8) for writing as its only writer (openFileForWritingUtf8)
 // and prepares a writer for a logical screen of width x height (1 to

@@ -91,13 +91,13 @@ bool parseCrop(const char* text, CropRect& crop) {
 
 }  // namespace
 
-EditOption parseEditOption(const std::string& argument, const char* value, EditOptions& options,
-                           std::string& problem) {
+EditOption parseEditOption(const std::string& argument, const char* value, EditOptions& options, std::string& problem) {
   if (argument == "--from" || argument == "--to") {
     long long ms = 0;
     if (!parseTime(value, ms)) {
-      problem = argument + " needs a time in seconds (12.5) or minutes and seconds (1:05.250), "
-                           "to the millisecond at most";
+      problem = argument +
+                " needs a time in seconds (12.5) or minutes and seconds (1:05.250), "
+                "to the millisecond at most";
       return EditOption::Mistaken;
     }
     if (argument == "--from") {
@@ -166,8 +166,8 @@ bool checkEditOptions(const EditOptions& options, int width, int height, long lo
       return false;
     }
     if (options.hasTo && options.toMs > durationMs) {
-      problem = "--to " + secondsText(options.toMs) + " lies past the end of the recording, at " +
-                secondsText(durationMs);
+      problem =
+          "--to " + secondsText(options.toMs) + " lies past the end of the recording, at " + secondsText(durationMs);
       return false;
     }
   }

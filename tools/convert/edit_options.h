@@ -48,8 +48,7 @@ enum class EditOption {
 
 // Reads argument (with the value after it, or null) into options when it is
 // an editing option.
-EditOption parseEditOption(const std::string& argument, const char* value, EditOptions& options,
-                           std::string& problem);
+EditOption parseEditOption(const std::string& argument, const char* value, EditOptions& options, std::string& problem);
 
 // The usage lines of the editing options.
 extern const char editUsage[];

@@ -4,7 +4,6 @@
 // once the input past --to no longer matters.
 #include "tools/convert/edited_frame_source.h"
 
-#include <climits>
 #include <cstring>
 
 namespace vistrel::convert {
@@ -59,7 +58,7 @@ void EditedFrameSource::readAhead() {
         continue;
       }
     }
-    int elapsedMs = 0;
+    long long elapsedMs = 0;
     PixelBitmap& slot = *held[framesRead % HeldFrames];
     const FrameRead read = nextIsPassedOver() ? input->skip(slot, elapsedMs) : input->next(slot, elapsedMs);
     if (read != FrameRead::Frame) {
@@ -72,7 +71,7 @@ void EditedFrameSource::readAhead() {
   }
 }
 
-FrameRead EditedFrameSource::next(PixelBitmap& frame, int& elapsedMs) {
+FrameRead EditedFrameSource::next(PixelBitmap& frame, long long& elapsedMs) {
   readAhead();
   if (editor.refused()) return FrameRead::Refused;
   if (nextDecided == decided.size()) return inputStop;
@@ -83,14 +82,10 @@ FrameRead EditedFrameSource::next(PixelBitmap& frame, int& elapsedMs) {
   const int left = options.hasCrop ? options.crop.x : 0;
   const int top = options.hasCrop ? options.crop.y : 0;
   const std::size_t rowBytes = static_cast<std::size_t>(outputWidth) * sizeof(Pixel);
-  for (int y = 0; y < outputHeight; ++y) std::memcpy(rowAddress(frame, y), rowAddress(source, top + y) + left, rowBytes);
-  elapsedMs = decision.elapsedMs > INT_MAX ? INT_MAX : static_cast<int>(decision.elapsedMs);
+  for (int y = 0; y < outputHeight; ++y)
+    std::memcpy(rowAddress(frame, y), rowAddress(source, top + y) + left, rowBytes);
+  elapsedMs = decision.elapsedMs;
   return FrameRead::Frame;
-}
-
-int EditedFrameSource::lastFrameMs() const {
-  const long long ms = editor.lastFrameMs();
-  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
 std::string EditedFrameSource::stopMessage() const {

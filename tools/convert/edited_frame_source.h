@@ -27,8 +27,8 @@ class EditedFrameSource final : public FrameSource {
   int height() const override { return outputHeight; }
   // Answers Refused when the input turns out shorter than the cut times
   // (known only at its end when its duration was not known before).
-  FrameRead next(PixelBitmap& frame, int& elapsedMs) override;
-  int lastFrameMs() const override;
+  FrameRead next(PixelBitmap& frame, long long& elapsedMs) override;
+  long long lastFrameMs() const override { return editor.lastFrameMs(); }
   std::string stopMessage() const override;
 
   EditedFrameSource(std::unique_ptr<FrameSource> input, const EditOptions& options);

@@ -32,10 +32,10 @@ class FrameSource {
   // Reads the next frame into frame, which has the source's size.
   // elapsedMs receives the time from the previous frame to this one (how
   // long the previous frame stayed on show).
-  virtual FrameRead next(PixelBitmap& frame, int& elapsedMs) = 0;
+  virtual FrameRead next(PixelBitmap& frame, long long& elapsedMs) = 0;
   // As next, for a frame the output will not show: its pixels need not be
   // given (frame may be left as it was), which some inputs save work on.
-  virtual FrameRead skip(PixelBitmap& frame, int& elapsedMs) { return next(frame, elapsedMs); }
+  virtual FrameRead skip(PixelBitmap& frame, long long& elapsedMs) { return next(frame, elapsedMs); }
   // The elapsed time next would give ahead frames from now (0: the very next
   // frame), when the input knows it without reading; false when it does not.
   virtual bool peekElapsed(int /*ahead*/, int& /*elapsedMs*/) const { return false; }
@@ -51,9 +51,9 @@ class FrameSource {
   // may be left as they were. region lies inside the frame.
   virtual void limitTo(const FrameRegion& /*region*/) {}
   // How long the last frame stays on show; 0 when the output ends as the
-  // last frame appears (an edit that cut the end gives the last picture
-  // again at the cut).
-  virtual int lastFrameMs() const = 0;
+  // last frame appears (a stream, and an edit that cut the end, give the
+  // last picture again at the end).
+  virtual long long lastFrameMs() const = 0;
   // The sum of the elapsed times of every frame, when the input can tell it
   // before it is read; -1 when it cannot.
   virtual long long durationMs() const { return -1; }

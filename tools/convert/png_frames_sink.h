@@ -10,7 +10,11 @@
 namespace vistrel::convert {
 
 // Creates directory (UTF-8) when it does not exist. Null, with the reason in
-// problem, when it cannot be made or this build has no PNG writer.
+// problem, when it cannot be made, already holds frames (of another
+// conversion, which these would mix with) or this build has no PNG writer.
 std::unique_ptr<FrameSink> createPngFramesSink(const std::string& directory, std::string& problem);
+
+// Whether a file name is one the frames are written as.
+bool isFrameFileName(const std::string& name);
 
 }  // namespace vistrel::convert

@@ -66,8 +66,8 @@ RawFrameSource::~RawFrameSource() {
   if (ownsInput) std::fclose(input);
 }
 
-FrameRead RawFrameSource::next(PixelBitmap& frame, int& elapsedMs) {
-  elapsedMs = frameMs;
+FrameRead RawFrameSource::next(PixelBitmap& frame, long long& elapsedMs) {
+  elapsedMs = framesRead == 0 ? 0 : frameMs;
   const std::size_t bytesPerRow = static_cast<std::size_t>(frameWidth) * 4;
   for (int y = 0; y < frameHeight; ++y) {
     Pixel* row = rowAddress(frame, y);

@@ -1,5 +1,6 @@
 // Raw input: 32-bit frames (bytes blue, green, red, alpha; top row first),
-// one after another, each shown for the same time.
+// one after another, each shown for the same time: the first from the
+// start, the last for its own time after it appears.
 #pragma once
 
 #include <cstdio>
@@ -23,14 +24,14 @@ class RawFrameSource final : public FrameSource {
 
   int width() const override { return frameWidth; }
   int height() const override { return frameHeight; }
-  FrameRead next(PixelBitmap& frame, int& elapsedMs) override;
-  // Every frame is shown for the same time (whether there is one is another
-  // matter).
-  bool peekElapsed(int, int& elapsedMs) const override {
-    elapsedMs = frameMs;
+  FrameRead next(PixelBitmap& frame, long long& elapsedMs) override;
+  // Every frame after the first comes the same time after the one before
+  // (whether there is one is another matter).
+  bool peekElapsed(int ahead, int& elapsedMs) const override {
+    elapsedMs = framesRead + ahead == 0 ? 0 : frameMs;
     return true;
   }
-  int lastFrameMs() const override { return frameMs; }
+  long long lastFrameMs() const override { return frameMs; }
   std::string stopMessage() const override { return stop; }
   // For a file, its whole frames times the frame time; standard input
   // cannot tell.

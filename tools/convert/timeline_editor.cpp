@@ -20,8 +20,8 @@ void TimelineEditor::add(long long input, long long elapsedMs, std::vector<Edite
     // The frame held at --to was not the last: the recording goes on past
     // the cut, so the last frame kept ends there.
     if (lastKept < 0) {
-      refusal = "nothing is on show between --from and --to: the first frame appears at " +
-                secondsText(inputMs - elapsedMs);
+      refusal =
+          "nothing is on show between --from and --to: the first frame appears at " + secondsText(inputMs - elapsedMs);
     } else {
       speedUp({lastKept, options.toMs - lastKeptMs}, out);
     }
@@ -53,10 +53,13 @@ void TimelineEditor::add(long long input, long long elapsedMs, std::vector<Edite
 
 void TimelineEditor::finish(long long lastFrameMs, bool damaged, std::vector<EditedFrame>& out) {
   long long tail = lastFrameMs;
+  // Where the timeline ends: the last frame stays its own time after it
+  // appears.
+  const long long endMs = inputMs + lastFrameMs;
   if (cutDone) {
     tail = 0;
   } else if (haveBeyond) {
-    if (inputMs == options.toMs) {
+    if (inputMs == options.toMs && lastFrameMs == 0) {
       // The last frame appears exactly at --to, the end of the recording:
       // nothing is cut.
       speedUp({beyond, inputMs - lastKeptMs}, out);
@@ -64,16 +67,27 @@ void TimelineEditor::finish(long long lastFrameMs, bool damaged, std::vector<Edi
       refusal = "nothing is on show between --from and --to: the first frame appears at " + secondsText(inputMs);
     } else {
       speedUp({lastKept, options.toMs - lastKeptMs}, out);
-      tail = 0;
     }
+    tail = 0;
     cutDone = true;
-  } else if (!damaged) {
-    if (!started && haveOnShow) {
-      refusal = "--from " + secondsText(options.fromMs) + " is not before the end of the recording, at " +
-                secondsText(inputMs);
-    } else if (started && options.hasTo && options.toMs > inputMs) {
-      refusal = "--to " + secondsText(options.toMs) + " lies past the end of the recording, at " +
-                secondsText(inputMs);
+  } else if (!started && haveOnShow) {
+    // Every frame appeared by --from: the last one is on show there until
+    // the end.
+    if (options.fromMs >= endMs || (options.hasTo && options.toMs > endMs)) {
+      if (!damaged) refusal = outsideMessage(endMs);
+      tail = 0;
+    } else {
+      speedUp({onShow, 0}, out);
+      started = true;
+      lastKept = onShow;
+      tail = (options.hasTo ? options.toMs : endMs) - options.fromMs;
+    }
+  } else if (started && options.hasTo && options.toMs > inputMs) {
+    if (options.toMs > endMs) {
+      if (!damaged) refusal = outsideMessage(endMs);
+    } else {
+      // The cut falls within the last frame's own time.
+      tail = options.toMs - inputMs;
     }
   }
   tail = scaled(tail);
@@ -84,6 +98,14 @@ void TimelineEditor::finish(long long lastFrameMs, bool damaged, std::vector<Edi
     haveWaiting = false;
   }
   tailMs = tail;
+}
+
+std::string TimelineEditor::outsideMessage(long long endMs) const {
+  if (options.hasFrom && options.fromMs >= endMs) {
+    return "--from " + secondsText(options.fromMs) + " is not before the end of the recording, at " +
+           secondsText(endMs);
+  }
+  return "--to " + secondsText(options.toMs) + " lies past the end of the recording, at " + secondsText(endMs);
 }
 
 long long TimelineEditor::scaled(long long ms) {

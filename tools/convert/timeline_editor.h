@@ -4,8 +4,9 @@
 //
 // The timeline is the sum of the delays: input frame i appears at t(i), the
 // sum of the delays up to and including its own, and stays until the next
-// frame appears. The last frame appears at the end of the timeline and is
-// shown for the input's last-frame time beyond it.
+// frame appears. The last frame is shown for the input's last-frame time
+// after it appears, where the timeline ends. The outputs show the first
+// frame from the start.
 #pragma once
 
 #include <cstdint>
@@ -59,8 +60,11 @@ class TimelineEditor {
   const std::string& refusalMessage() const { return refusal; }
   // After finish: how long the output's last frame stays on show.
   long long lastFrameMs() const { return tailMs; }
-  // The sum of the output frames' times so far.
+  // The sum of the output frames' times so far (after finish, with the
+  // first frame's own time, everything but the last frame's).
   long long durationMs() const { return outputMs; }
+  // After finish: the output's length, the last frame's time included.
+  long long lengthMs() const { return outputMs + tailMs; }
   long long framesOut() const { return outputFrames; }
   // Where the input frame added last appears.
   long long inputTimeMs() const { return inputMs; }
@@ -71,6 +75,8 @@ class TimelineEditor {
   void limitRate(const EditedFrame& frame, std::vector<EditedFrame>& out);
   void emit(long long input, long long elapsedMs, std::vector<EditedFrame>& out);
   long long scaled(long long ms);
+  // Why the cut times do not fit a timeline ending at endMs.
+  std::string outsideMessage(long long endMs) const;
 
   EditOptions options;
 
@@ -89,8 +95,8 @@ class TimelineEditor {
   long long speedCarry = 0;
 
   // Frame rate, on the sped-up timeline.
-  long long rateMs = 0;        // the shortest frame, rounded up to whole ms
-  long long atMs = 0;     // where the frame arriving now lies
+  long long rateMs = 0;  // the shortest frame, rounded up to whole ms
+  long long atMs = 0;    // where the frame arriving now lies
   bool haveShown = false;
   long long shownMs = 0;  // where the last output frame lies
   // The frame on show since the last output frame, not given yet.

@@ -8,10 +8,11 @@
 
 namespace vistrel::convert {
 
-// A sink that writes width x height frames to the capture stream at
-// outputPath (UTF-8) with the recorder's group and tile sizes, each frame's
-// time since the one before as its delay. Null, with the reason in problem,
-// when the stream cannot be started.
-std::unique_ptr<FrameSink> createVrlSink(const std::string& outputPath, int width, int height, std::string& problem);
+// A sink that writes width x height frames to the capture stream at path
+// (UTF-8) with the recorder's group and tile sizes, each frame's time since
+// the one before as its delay; name names the output in messages. Null,
+// with the reason in problem, when the stream cannot be started.
+std::unique_ptr<FrameSink> createVrlSink(const std::string& path, const std::string& name, int width, int height,
+                                         std::string& problem);
 
 }  // namespace vistrel::convert

@@ -77,7 +77,7 @@ long long VrlFrameSource::durationMs() const {
   return headerDurationMs;
 }
 
-FrameRead VrlFrameSource::advance(int& elapsedMs, const StoredPixel*& pixels) {
+FrameRead VrlFrameSource::advance(long long& elapsedMs, const StoredPixel*& pixels) {
   pixels = reader->nextFrame();
   while (pixels == nullptr) {
     if (!reader->nextGroup()) {
@@ -95,11 +95,10 @@ FrameRead VrlFrameSource::advance(int& elapsedMs, const StoredPixel*& pixels) {
   }
   const std::int32_t delay = reader->group().delays[static_cast<std::size_t>(frameInGroup++)];
   elapsedMs = delay < 0 ? 0 : delay;
-  lastDelayMs = elapsedMs;
   return FrameRead::Frame;
 }
 
-FrameRead VrlFrameSource::next(PixelBitmap& frame, int& elapsedMs) {
+FrameRead VrlFrameSource::next(PixelBitmap& frame, long long& elapsedMs) {
   const StoredPixel* pixels = nullptr;
   const FrameRead read = advance(elapsedMs, pixels);
   if (read != FrameRead::Frame) return read;
@@ -115,7 +114,7 @@ FrameRead VrlFrameSource::next(PixelBitmap& frame, int& elapsedMs) {
   return FrameRead::Frame;
 }
 
-FrameRead VrlFrameSource::skip(PixelBitmap&, int& elapsedMs) {
+FrameRead VrlFrameSource::skip(PixelBitmap&, long long& elapsedMs) {
   const StoredPixel* pixels = nullptr;
   return advance(elapsedMs, pixels);
 }

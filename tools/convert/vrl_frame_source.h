@@ -31,17 +31,18 @@ class VrlFrameSource final : public FrameSource {
   // elapsedMs is the delay stored with the frame (negative ones count as 0).
   // A damaged file gives every frame of its complete groups, then Truncated
   // (cut short) or Failed (corrupt); stopMessage says where and why.
-  FrameRead next(PixelBitmap& frame, int& elapsedMs) override;
+  FrameRead next(PixelBitmap& frame, long long& elapsedMs) override;
   // The frame is rebuilt from its tiles, which the frames after it need,
   // but not widened into the bitmap.
-  FrameRead skip(PixelBitmap& frame, int& elapsedMs) override;
+  FrameRead skip(PixelBitmap& frame, long long& elapsedMs) override;
   // Known for the frames left in the group being read.
   bool peekElapsed(int ahead, int& elapsedMs) const override;
   // Only the region's pixels are widened.
   void limitTo(const FrameRegion& region) override;
-  // The stream does not record how long the last frame stays; it is shown as
-  // long as the time before it.
-  int lastFrameMs() const override { return lastDelayMs; }
+  // The stream records no time for its last frame: a recording ends as its
+  // last frame appears (the recorder gives the last picture once more at
+  // the end), so the timeline is the sum of the delays.
+  long long lastFrameMs() const override { return 0; }
 
   std::string stopMessage() const override { return reader->stopMessage(); }
   // The sum of the delays in the group headers, up to the first group the
@@ -53,14 +54,13 @@ class VrlFrameSource final : public FrameSource {
   VrlFrameSource(std::unique_ptr<CaptureStreamReader> reader, std::unique_ptr<ByteSource> headers);
 
  private:
-  FrameRead advance(int& elapsedMs, const StoredPixel*& pixels);
+  FrameRead advance(long long& elapsedMs, const StoredPixel*& pixels);
 
   std::unique_ptr<CaptureStreamReader> reader;
   std::unique_ptr<ByteSource> headers;
   int frameInGroup = 0;
   int frameWidth = 0;
   int frameHeight = 0;
-  int lastDelayMs = 0;
   mutable long long headerDurationMs = -1;  // walked on first use
   bool limited = false;
   FrameRegion region;

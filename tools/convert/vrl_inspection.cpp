@@ -23,19 +23,18 @@ bool describeEdit(const EditOptions& options, const std::vector<std::int32_t>& d
   TimelineEditor editor(options);
   std::vector<EditedFrame> decided;
   long long input = 0;
-  std::int32_t last = 0;
   for (std::int32_t delay : delays) {
     if (!editor.wantsMore()) break;
     // As the conversion reads them: negative delays count as none.
-    last = delay < 0 ? 0 : delay;
-    editor.add(input++, last, decided);
+    editor.add(input++, delay < 0 ? 0 : delay, decided);
   }
-  editor.finish(last, damaged, decided);
+  // A stream ends as its last frame appears.
+  editor.finish(0, damaged, decided);
   if (editor.refused()) {
     problem = editor.refusalMessage();
     return false;
   }
-  durationMs = editor.durationMs();
+  durationMs = editor.lengthMs();
   frames = editor.framesOut();
   return true;
 }
@@ -47,8 +46,8 @@ int printInfo(const std::string& path, const EditOptions& edit) {
   options.frames = false;
   auto reader = CaptureStreamReader::open(path, options);
   long long frames = 0;
-  long long durationMs = 0;
   long long shownMs = 0;
+  long long negativeDelays = 0;
   int groups = 0;
   GroupInfo first;
   std::vector<std::int32_t> delays;
@@ -57,8 +56,8 @@ int printInfo(const std::string& path, const EditOptions& edit) {
     ++groups;
     frames += reader->group().frameCount;
     for (std::int32_t delay : reader->group().delays) {
-      durationMs += delay;
       if (delay > 0) shownMs += delay;
+      if (delay < 0) ++negativeDelays;
       if (edit.any()) delays.push_back(delay);
     }
   }
@@ -83,13 +82,17 @@ int printInfo(const std::string& path, const EditOptions& edit) {
                 first.tileHeight);
   }
   std::printf("groups: %d\nframes: %lld\n", groups, frames);
-  std::printf("duration: %lld.%03lld s (the sum of the recorded delays)\n", durationMs / 1000,
-              (durationMs < 0 ? -durationMs : durationMs) % 1000);
+  std::printf("duration: %s (the sum of the recorded delays", secondsText(shownMs).c_str());
+  if (negativeDelays > 0) {
+    std::printf("; %lld negative delay%s, counted as 0 as conversion does", negativeDelays,
+                negativeDelays == 1 ? "" : "s");
+  }
+  std::printf(")\n");
   if (edit.any()) {
     const int width = edit.hasCrop ? edit.crop.width : first.width;
     const int height = edit.hasCrop ? edit.crop.height : first.height;
-    std::printf("edited: %s, %lld frames of %d x %d pixels (after the editing options)\n",
-                secondsText(keptMs).c_str(), keptFrames, width, height);
+    std::printf("edited: %s, %lld frames of %d x %d pixels (after the editing options)\n", secondsText(keptMs).c_str(),
+                keptFrames, width, height);
   }
   std::printf("damage: %s\n", damaged ? reader->stopMessage().c_str() : "none");
   return damaged ? 1 : 0;
@@ -104,12 +107,29 @@ int inspectionUsage(const std::string& message) {
 
 int runVrlInspection(int argc, char** argv) {
   bool info = false;
-  for (int i = 1; i < argc; ++i) info = info || std::string(argv[i]) == "--info";
-  if (!info) return -1;
+  bool sizeChoice = false;
+  for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
+    info = info || std::string(argv[i]) == "--info";
+    // Raw frames are read through the conversion's own source.
+    sizeChoice = sizeChoice || std::string(argv[i]) == "--max-size" || std::string(argv[i]) == "--raw";
+  }
+  // With --max-size, --info tells what a conversion would choose, which
+  // the conversion's own path finds out.
+  if (!info || sizeChoice) return -1;
   EditOptions edit;
   std::string input;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded) {
+      if (!input.empty()) return inspectionUsage("--info takes one INPUT.vrl, and editing options");
+      input = argument;
+      continue;
+    }
     if (argument == "--info") continue;
     std::string problem;
     switch (parseEditOption(argument, i + 1 < argc ? argv[i + 1] : nullptr, edit, problem)) {

@@ -8,6 +8,8 @@
 #include "tools/convert/webm_conversion.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -35,7 +37,7 @@ constexpr unsigned MaxEncoderThreads = 8;
 
 // libwebm's output: a C stream opened from a UTF-8 path, with 64-bit seeks
 // for files past 2 GB. Remembers its first failure and writes nothing after
-// it.
+// it, with the system's reason.
 class MkvFileWriter final : public mkvmuxer::IMkvWriter {
  public:
   explicit MkvFileWriter(std::FILE* openFile) : file(openFile) {}
@@ -48,7 +50,7 @@ class MkvFileWriter final : public mkvmuxer::IMkvWriter {
   mkvmuxer::int32 Write(const void* buffer, mkvmuxer::uint32 length) override {
     if (failed) return -1;
     if (length > 0 && std::fwrite(buffer, 1, length, file) != length) {
-      failed = true;
+      fail();
       return -1;
     }
     position += length;
@@ -63,7 +65,7 @@ class MkvFileWriter final : public mkvmuxer::IMkvWriter {
     const int status = fseeko(file, static_cast<off_t>(newPosition), SEEK_SET);
 #endif
     if (status != 0) {
-      failed = true;
+      fail();
       return -1;
     }
     position = newPosition;
@@ -74,15 +76,26 @@ class MkvFileWriter final : public mkvmuxer::IMkvWriter {
 
   // Closes the stream; true when every byte reached the file.
   bool close() {
+    if (file == nullptr) return !failed;
+    errno = 0;
     const bool closed = std::fclose(file) == 0;
+    if (!closed) fail();
     file = nullptr;
     return closed && !failed;
   }
+  std::uint32_t failureCode() const { return code; }
+  std::uint64_t bytes() const { return static_cast<std::uint64_t>(position); }
 
  private:
+  void fail() {
+    if (!failed) code = static_cast<std::uint32_t>(errno);
+    failed = true;
+  }
+
   std::FILE* file;
   mkvmuxer::int64 position = 0;
   bool failed = false;
+  std::uint32_t code = 0;
 };
 
 // The RGB channels, which are all the video keeps, are the same.
@@ -113,8 +126,10 @@ int log2Floor(unsigned value) {
 
 class WebmFrameSink final : public FrameSink {
  public:
-  WebmFrameSink(const std::string& path, int width, int height, const WebmOptions& options)
+  WebmFrameSink(const std::string& path, const std::string& outputName, int width, int height,
+                const WebmOptions& options)
       : outputPath(path),
+        name(outputName),
         frameWidth(width),
         frameHeight(height),
         lossless(options.lossless),
@@ -172,7 +187,7 @@ class WebmFrameSink final : public FrameSink {
     if (!controlled) return std::string("the VP9 encoder refused its settings: ") + vpx_codec_error(&encoder);
 
     std::FILE* file = openFileUtf8(outputPath.c_str(), "wb");
-    if (file == nullptr) return "the file could not be created";
+    if (file == nullptr) return "the file could not be created (" + systemErrorText(errno) + ")";
     writer = std::make_unique<MkvFileWriter>(file);
     if (!segment.Init(writer.get())) return "the WebM muxer could not start";
     segment.set_mode(mkvmuxer::Segment::kFile);
@@ -187,7 +202,7 @@ class WebmFrameSink final : public FrameSink {
     return {};
   }
 
-  void addFrame(const PixelBitmap& frame, int elapsedMs) override {
+  void addFrame(const PixelBitmap& frame, long long elapsedMs) override {
     if (!problem.empty()) return;
     if (havePending) {
       clockMs += elapsedMs;
@@ -200,25 +215,27 @@ class WebmFrameSink final : public FrameSink {
     havePending = true;
   }
 
-  std::string finish(long long, int lastFrameMs) override {
+  std::string finish(long long, long long lastFrameMs) override {
     if (havePending && problem.empty()) {
+      // The frame on show keeps all its time: its own, and that of the
+      // equal frames merged into it.
       finalPts = pendingStartMs;
-      encodePending(std::max(lastFrameMs, 1));
+      encodePending(std::max(clockMs - pendingStartMs + lastFrameMs, 1LL));
     }
     // Empties the encoder's look-ahead.
     if (problem.empty()) encode(nullptr, 0, 0, 0);
-    if (problem.empty() && !segment.Finalize()) problem = "writing " + outputPath + " failed; the file is incomplete";
+    if (problem.empty() && !segment.Finalize()) problem = writeFailure(name, writer->failureCode());
     const bool written = writer->close();
-    if (problem.empty() && !written) problem = "writing " + outputPath + " failed; the file is incomplete";
+    if (problem.empty() && !written) problem = writeFailure(name, writer->failureCode());
     return problem;
   }
 
-  // The file is removed only when this sink created it.
   std::string discard() override {
-    if (!writer) return outputPath + " was not created";
-    writer->close();
-    return removeOutputFile(outputPath);
+    if (writer) writer->close();
+    return notWritten(name);
   }
+
+  std::uint64_t bytesSoFar() const override { return writer ? writer->bytes() : 0; }
 
  private:
   void encodePending(long long durationMs) {
@@ -232,7 +249,9 @@ class WebmFrameSink final : public FrameSink {
     } else {
       fillStudioYuv420(pending, *image);
     }
-    encode(image, pendingStartMs, static_cast<unsigned long>(durationMs), flags);
+    // The encoder takes a frame's duration as an unsigned long.
+    constexpr long long longest = sizeof(unsigned long) >= sizeof(long long) ? LLONG_MAX : ULONG_MAX;
+    encode(image, pendingStartMs, static_cast<unsigned long>(std::min(durationMs, longest)), flags);
   }
 
   // Hands image to the encoder (null drains it) and muxes every frame it
@@ -249,7 +268,7 @@ class WebmFrameSink final : public FrameSink {
         if (packet->kind != VPX_CODEC_CX_FRAME_PKT) continue;
         gotPacket = true;
         if (!mux(*packet)) {
-          problem = "writing " + outputPath + " failed; the file is incomplete";
+          problem = writeFailure(name, writer->failureCode());
           return;
         }
       }
@@ -276,6 +295,7 @@ class WebmFrameSink final : public FrameSink {
   }
 
   std::string outputPath;
+  std::string name;
   int frameWidth;
   int frameHeight;
   bool lossless;
@@ -296,7 +316,7 @@ class WebmFrameSink final : public FrameSink {
 
 }  // namespace
 
-std::unique_ptr<FrameSink> createWebmSink(const std::string& outputPath, int width, int height,
+std::unique_ptr<FrameSink> createWebmSink(const std::string& path, const std::string& name, int width, int height,
                                           const WebmOptions& options, std::string& problem) {
   if (width > MaxWebmDimension || height > MaxWebmDimension ||
       static_cast<long long>(width) * height > MaxWebmPictureSize) {
@@ -305,7 +325,7 @@ std::unique_ptr<FrameSink> createWebmSink(const std::string& outputPath, int wid
               " pixels in all)";
     return nullptr;
   }
-  auto sink = std::make_unique<WebmFrameSink>(outputPath, width, height, options);
+  auto sink = std::make_unique<WebmFrameSink>(path, name, width, height, options);
   problem = sink->open(options);
   if (!problem.empty()) {
     sink->discard();

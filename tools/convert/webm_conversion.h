@@ -29,12 +29,12 @@ struct WebmOptions {
   bool lossless = false;
 };
 
-// A sink that writes width x height frames to the WebM file at outputPath
-// (UTF-8). Each frame's presentation time is the sum of the delays before
+// A sink that writes width x height frames to the WebM file at path
+// (UTF-8), naming it name in its messages. Each frame's presentation time is the sum of the delays before
 // it; a frame equal to the one before it only lengthens that one, so a still
 // screen is one frame however long it stays. Null, with the reason in
 // problem, when the file or the encoder cannot be set up.
-std::unique_ptr<FrameSink> createWebmSink(const std::string& outputPath, int width, int height,
+std::unique_ptr<FrameSink> createWebmSink(const std::string& path, const std::string& name, int width, int height,
                                           const WebmOptions& options, std::string& problem);
 
 }  // namespace vistrel::convert

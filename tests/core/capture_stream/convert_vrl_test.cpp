@@ -16,6 +16,7 @@
 #include "raster/memory_bitmap.h"
 #include "tests/core/gif/gif_reading.h"
 #include "tests/support/tool_run.h"
+#include "tests/tools/convert/convert_tool.h"
 
 namespace vistrel {
 namespace {
@@ -99,9 +100,13 @@ TEST_F(ConvertVrlTest, TruncatedStreamConvertsEveryCompleteGroupToTheGif) {
   ASSERT_TRUE(decoded.ok);
   ASSERT_EQ(decoded.frames.size(), 40u);
   MemoryBitmap expected(Width, Height, 4);
+  // The first frame is on show from the start, through the time before it;
+  // the stream's timeline ends as its last frame appears, which is then
+  // shown for the shortest delay players keep.
   for (int i = 0; i < 40; ++i) {
     paintFrame(expected, i);
-    EXPECT_EQ(decoded.frames[static_cast<std::size_t>(i)].delayHundredths, DelayMs / 10) << "frame " << i;
+    const int hundredths = i == 0 ? 2 * DelayMs / 10 : i == 39 ? 2 : DelayMs / 10;
+    EXPECT_EQ(decoded.frames[static_cast<std::size_t>(i)].delayHundredths, hundredths) << "frame " << i;
     const std::vector<Pixel>& screen = decoded.frames[static_cast<std::size_t>(i)].screen;
     for (int y = 0; y < Height; ++y) {
       for (int x = 0; x < Width; ++x) {
@@ -144,9 +149,15 @@ TEST_F(ConvertVrlTest, BadInputFailsWithOneMessage) {
   const std::string raw = testing::temporaryPath("short.raw");
   writeBytes(raw, std::vector<unsigned char>(Width * Height * 4 + 7, 0x41));
   const std::string noFolder = testing::temporaryPath("no-such-folder");
+  // The system's own reason (Wine's text is its own).
+#if defined(_WIN32)
+  const std::string noEntry = "";
+#else
+  const std::string noEntry = std::strerror(ENOENT);
+#endif
   struct Case {
     std::string arguments;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {"\"" + junk + "\" \"" + gif + "\"", "does not start with the group magic"},
@@ -154,10 +165,10 @@ TEST_F(ConvertVrlTest, BadInputFailsWithOneMessage) {
       {"--raw 96x40 --delay 40 no-such-file.raw \"" + gif + "\"", "no-such-file.raw: the file could not be opened"},
       {"--raw 96x40 --delay 40 \"" + raw + "\" \"" + gif + "\"", "ends inside frame 2"},
       {"--raw 96x40 --delay 40 - \"" + gif + "\" < /dev/null", "standard input holds no frame"},
-      {"\"" + stream + "\" \"" + noFolder + "/out.gif\"", "out.gif: the file could not be created"},
-      {"\"" + stream + "\" \"" + noFolder + "/out.vrl\"", "out.vrl: the file could not be opened"},
+      {"\"" + stream + "\" \"" + noFolder + "/out.gif\"", "out.gif: the file could not be created (" + noEntry},
+      {"\"" + stream + "\" \"" + noFolder + "/out.vrl\"", "out.vrl: the file could not be created (" + noEntry},
       {"--info", "--info takes one INPUT.vrl"},
-      {"\"" + stream + "\" \"" + noFolder + "/out.webm\"", "out.webm: the file could not be created"},
+      {"\"" + stream + "\" \"" + noFolder + "/out.webm\"", "out.webm: the file could not be created (" + noEntry},
       {"\"" + stream + "\" out.png", "the output must be a .gif, .vrl or .webm file"},
   };
   for (const Case& c : cases) {
@@ -213,8 +224,9 @@ TEST_F(ConvertVrlTest, FramesOverTheBitmapLimitAreRefusedBeforeAnyOutputExists) 
   EXPECT_NE(info.output.find("the file ends inside group 0"), std::string::npos) << info.output;
 }
 
-// An output that would hold no frame is removed, and the message says so.
-TEST_F(ConvertVrlTest, ConversionThatGetsNoFrameRemovesItsOutput) {
+// An output that would hold no frame never takes the place of the file at
+// its name, and the message says so.
+TEST_F(ConvertVrlTest, ConversionThatGetsNoFrameLeavesTheFileAtItsNameAlone) {
   const std::string shortRaw = testing::temporaryPath("shorter-than-a-frame.raw");
   writeBytes(shortRaw, std::vector<unsigned char>(Width * Height * 4 - 1, 0x41));
   struct Case {
@@ -230,14 +242,14 @@ TEST_F(ConvertVrlTest, ConversionThatGetsNoFrameRemovesItsOutput) {
   };
   for (const Case& c : cases) {
     const std::string output = testing::temporaryPath(c.output);
-    // Left over from an earlier run or not, the file the converter made goes.
     writeBytes(output, {1, 2, 3});
     const ToolRun converted = runTool("--raw 96x40 --delay 40 " + c.input + " \"" + output + "\"");
     EXPECT_EQ(converted.status, 1) << c.output << ":\n" << converted.output;
     EXPECT_NE(converted.output.find(c.message), std::string::npos) << c.output << ":\n" << converted.output;
-    EXPECT_NE(converted.output.find(output + " was removed"), std::string::npos) << converted.output;
+    EXPECT_NE(converted.output.find(output + " was not written"), std::string::npos) << converted.output;
     EXPECT_EQ(messagesIn(converted.output), 1) << converted.output;
-    EXPECT_FALSE(exists(output)) << c.output;
+    EXPECT_EQ(readBytes(output), (std::vector<unsigned char>{1, 2, 3})) << c.output;
+    EXPECT_EQ(testing::partialFilesOf(output), std::vector<std::string>{});
   }
 }
 

@@ -110,8 +110,9 @@ TEST_F(ConvertToolTest, WritesTheChangesWithTheTimeEachStayedOnShow) {
     EXPECT_LE(decoded.frames[1].width * decoded.frames[1].height, 7 * 6);
     const testing::GifStream stream = testing::parseGifStream(testing::readFileBytes(output));
     ASSERT_TRUE(stream.wellFormed);
+    // --repeat is the loop count itself: three plays after the first.
     EXPECT_EQ(stream.blocks[0].label, 0xFF);
-    EXPECT_EQ(stream.blocks[0].data[12], 2);
+    EXPECT_EQ(stream.blocks[0].data[12], 3);
   }
 }
 
@@ -140,7 +141,7 @@ TEST_F(ConvertToolTest, RefusesBadArgumentsShortInputAndUnwritableOutput) {
       "--raw 40x24 --delay 0 " + files,
       "--raw 40x24 --delay 7ms " + files,
       "--raw 40x24 --delay 70 --repeat -1 " + files,
-      "--raw 40x24 --delay 70 --repeat 65537 " + files,
+      "--raw 40x24 --delay 70 --repeat 65536 " + files,
       "--raw 40x24 --delay 70 --frobnicate " + files,
       "--raw 40x24 --delay 70 " + files + " extra",
       "--raw 40x24 --delay 70 " + inQuotes(input) + " " + inQuotes(output + ".png"),

@@ -20,17 +20,14 @@
 #include "raster/memory_bitmap.h"
 #include "tests/core/gif/gif_reading.h"
 #include "tests/support/tool_run.h"
+#include "tests/tools/convert/convert_tool.h"
 
 namespace vistrel {
 namespace {
 
+using testing::inQuotes;
+using testing::runConvertTool;
 using testing::ToolRun;
-
-ToolRun runTool(const std::string& arguments, const std::string& inputPath = "") {
-  return testing::runTool(VISTREL_CONVERT_TOOL, arguments, inputPath);
-}
-
-std::string inQuotes(const std::string& path) { return "\"" + path + "\""; }
 
 bool exists(const std::string& path) { return std::filesystem::exists(std::filesystem::u8path(path)); }
 
@@ -158,13 +155,13 @@ TEST_F(ConvertEditingTest, CutsSpeedsAndThinsTheTimeline) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
     std::filesystem::remove(std::filesystem::u8path(output));
-    const ToolRun run = runTool(std::string(c.options) + " " + inQuotes(stream) + " " + inQuotes(output));
+    const ToolRun run = runConvertTool(std::string(c.options) + " " + inQuotes(stream) + " " + inQuotes(output));
     ASSERT_EQ(run.status, 0) << run.output;
     const StreamRead read = readStream(output);
     EXPECT_EQ(read.frames, c.expected);
 
     // --info tells the same duration and frame count before converting.
-    const ToolRun info = runTool(std::string(c.options) + " --info " + inQuotes(stream));
+    const ToolRun info = runConvertTool(std::string(c.options) + " --info " + inQuotes(stream));
     EXPECT_EQ(info.status, 0) << info.output;
     long long total = 0;
     for (const Shown& shown : read.frames) total += shown.delay;
@@ -195,10 +192,10 @@ TEST_F(ConvertEditingTest, CutFarIntoAStreamReadsNoGroupBeforeIt) {
   std::ofstream(stream, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
-  const ToolRun cut = runTool("--from 1.25 --to 1.5 " + inQuotes(stream) + " " + inQuotes(output));
+  const ToolRun cut = runConvertTool("--from 1.25 --to 1.5 " + inQuotes(stream) + " " + inQuotes(output));
   ASSERT_EQ(cut.status, 0) << cut.output;
   EXPECT_EQ(readStream(output).frames, (std::vector<Shown>{{11, 0}, {12, 50}, {13, 100}, {13, 100}}));
-  const ToolRun whole = runTool(inQuotes(stream) + " " + inQuotes(output));
+  const ToolRun whole = runConvertTool(inQuotes(stream) + " " + inQuotes(output));
   EXPECT_EQ(whole.status, 1) << whole.output;
   EXPECT_NE(whole.output.find("group 1"), std::string::npos) << whole.output;
 }
@@ -209,7 +206,7 @@ TEST_F(ConvertEditingTest, CutFarIntoAStreamReadsNoGroupBeforeIt) {
 // players keep, two hundredths.
 TEST_F(ConvertEditingTest, CutGifShowsTheKeptTimes) {
   const std::string gif = testing::temporaryPath("editing-cut.gif");
-  ASSERT_EQ(runTool("--from 0.2 --to 0.5 " + inQuotes(stream) + " " + inQuotes(gif)).status, 0);
+  ASSERT_EQ(runConvertTool("--from 0.2 --to 0.5 " + inQuotes(stream) + " " + inQuotes(gif)).status, 0);
   const testing::DecodedGif decoded = testing::decodeGif(gif);
   ASSERT_TRUE(decoded.ok);
   ASSERT_EQ(decoded.frames.size(), 3u);
@@ -241,19 +238,20 @@ TEST_F(ConvertEditingTest, CutsRawInput) {
       }
     }
   }
-  // Frames at 100, 200, 300, 400, 500.
+  // Frames at 0, 100, 200, 300 and 400, each on show for 100 ms.
   for (const char* input : {"file", "-"}) {
     SCOPED_TRACE(input);
     const std::string source = std::string(input) == "-" ? "-" : inQuotes(raw);
     const std::string stdinPath = std::string(input) == "-" ? raw : "";
     std::filesystem::remove(std::filesystem::u8path(output));
-    ToolRun run = runTool("--raw 40x20 --delay 100 --from 0.25 --to 0.45 " + source + " " + inQuotes(output), stdinPath);
+    ToolRun run =
+        runConvertTool("--raw 40x20 --delay 100 --from 0.25 --to 0.45 " + source + " " + inQuotes(output), stdinPath);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(readStream(output).frames, (std::vector<Shown>{{1, 0}, {2, 50}, {3, 100}, {3, 50}}));
+    EXPECT_EQ(readStream(output).frames, (std::vector<Shown>{{2, 0}, {3, 50}, {4, 100}, {4, 50}}));
 
     // Past the end: refused, and nothing left behind.
     std::filesystem::remove(std::filesystem::u8path(output));
-    run = runTool("--raw 40x20 --delay 100 --to 0.6 " + source + " " + inQuotes(output), stdinPath);
+    run = runConvertTool("--raw 40x20 --delay 100 --to 0.6 " + source + " " + inQuotes(output), stdinPath);
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_NE(run.output.find("--to 0.600 s lies past the end of the recording, at 0.500 s"), std::string::npos)
         << run.output;
@@ -263,7 +261,7 @@ TEST_F(ConvertEditingTest, CutsRawInput) {
 }
 
 TEST_F(ConvertEditingTest, CropsEveryOutputKind) {
-  ASSERT_EQ(runTool("--crop 25x12+15+8 --from 0.39 " + inQuotes(stream) + " " + inQuotes(output)).status, 0);
+  ASSERT_EQ(runConvertTool("--crop 25x12+15+8 --from 0.39 " + inQuotes(stream) + " " + inQuotes(output)).status, 0);
   const StreamRead read = readStream(output);
   ASSERT_EQ(read.width, 25);
   ASSERT_EQ(read.height, 12);
@@ -278,11 +276,11 @@ TEST_F(ConvertEditingTest, CropsEveryOutputKind) {
   }
 
   // The whole frame and a corner pixel are inside; one more is not.
-  EXPECT_EQ(runTool("--crop 40x20+0+0 " + inQuotes(stream) + " " + inQuotes(output)).status, 0);
-  EXPECT_EQ(runTool("--crop 1x1+39+19 " + inQuotes(stream) + " " + inQuotes(output)).status, 0);
+  EXPECT_EQ(runConvertTool("--crop 40x20+0+0 " + inQuotes(stream) + " " + inQuotes(output)).status, 0);
+  EXPECT_EQ(runConvertTool("--crop 1x1+39+19 " + inQuotes(stream) + " " + inQuotes(output)).status, 0);
 
   const std::string gif = testing::temporaryPath("editing-crop.gif");
-  ASSERT_EQ(runTool("--crop 7x5+33+15 " + inQuotes(stream) + " " + inQuotes(gif)).status, 0);
+  ASSERT_EQ(runConvertTool("--crop 7x5+33+15 " + inQuotes(stream) + " " + inQuotes(gif)).status, 0);
   const testing::DecodedGif decoded = testing::decodeGif(gif);
   ASSERT_TRUE(decoded.ok);
   EXPECT_EQ(decoded.width, 7);
@@ -294,7 +292,8 @@ TEST_F(ConvertEditingTest, CropsEveryOutputKind) {
   // chunk's width and height follow the signature).
   const std::string folder = testing::temporaryPath("editing-frames");
   std::filesystem::remove_all(std::filesystem::u8path(folder));
-  const ToolRun frames = runTool("--crop 9x3+1+2 --to 0.5 --frames " + inQuotes(folder) + " " + inQuotes(stream));
+  const ToolRun frames =
+      runConvertTool("--crop 9x3+1+2 --to 0.5 --frames " + inQuotes(folder) + " " + inQuotes(stream));
   ASSERT_EQ(frames.status, 0) << frames.output;
   for (int n = 1; n <= 7; ++n) {
     char file[32];
@@ -345,8 +344,8 @@ TEST_F(ConvertEditingTest, RefusesTimesAndRectanglesThatDoNotFit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
     for (const std::string mode : {"", "--info "}) {
-      const ToolRun run = runTool(std::string(c.options) + " " + mode + inQuotes(stream) + " " +
-                                  (mode.empty() ? inQuotes(output) : ""));
+      const ToolRun run = runConvertTool(std::string(c.options) + " " + mode + inQuotes(stream) + " " +
+                                         (mode.empty() ? inQuotes(output) : ""));
       EXPECT_EQ(run.status, 2) << mode << run.output;
       EXPECT_NE(run.output.find(c.message), std::string::npos) << mode << run.output;
       // One message, however much usage text follows it.

@@ -163,8 +163,9 @@ class WebmOutputTest(unittest.TestCase):
         # Players seek through the Cues element, which lists the key frames.
         with open(output, "rb") as written:
             self.assertIn(b"\x1c\x53\xbb\x6b", written.read())
-        # The last frame stays on show for the stream's last delay.
-        self.assertAlmostEqual(float(probe_value(output, "format=duration")[0]), (starts[-1] + 50) / 1000, places=2)
+        # A stream ends as its last frame appears: the file lasts the sum of
+        # the delays.
+        self.assertAlmostEqual(float(probe_value(output, "format=duration")[0]), sum(delays) / 1000, places=2)
         self.assertEqual(probe_value(output, "stream=codec_name,width,height,pix_fmt"), ["vp9", "48", "32", "yuv420p"])
 
         pictures = decoded_frames(output, 48, 32)
@@ -282,15 +283,17 @@ class WebmOutputTest(unittest.TestCase):
                     self.assertEqual(kept.read(), b"keep")
 
 
-def main():
+def main(name="webm_output_test", usage=__doc__):
+    """Runs the test cases of the script started (this one, or one that
+    shares its functions) on the command line's scratch folder and converter."""
     global SCRATCH, CONVERTER
     if len(sys.argv) < 3:
-        sys.exit(__doc__)
+        sys.exit(usage)
     SCRATCH = os.path.abspath(sys.argv[1])
     CONVERTER = sys.argv[2:]
     for tool in ("ffmpeg", "ffprobe"):
         if shutil.which(tool) is None:
-            sys.exit("webm_output_test: %s is not installed" % tool)
+            sys.exit("%s: %s is not installed" % (name, tool))
     shutil.rmtree(SCRATCH, ignore_errors=True)
     os.makedirs(SCRATCH)
     program = unittest.main(argv=[sys.argv[0], "-v"], exit=False)
