@@ -2,9 +2,10 @@
 # Stores the same frames as a .vrl (through vistrel-convert) and with
 # ffmpeg's lossless codecs, and prints CPU time and size side by side.
 #   bench/capture_stream/compare_with_ffmpeg.sh BUILD_DIR [SCENE] [FRAMES] [WIDTHxHEIGHT]
-# SCENE is static, typing (the default), scrolling or noise. The .vrl keeps
-# 16 bits per pixel; ffv1 and qtrle keep 24, so ffv1 also runs on frames cut
-# to the same 16-bit precision first, which is the fair size comparison.
+# SCENE is static, typing (the default), scrolling, noise or photo. The .vrl
+# keeps 16 bits per pixel, or 24 with --exact-colours; ffv1 and qtrle keep
+# 24, so ffv1 also runs on frames cut to the same 16-bit precision first,
+# which is the fair size comparison for the 16-bit stream.
 set -euo pipefail
 
 build=${1:?usage: compare_with_ffmpeg.sh BUILD_DIR [SCENE] [FRAMES] [WIDTHxHEIGHT]}
@@ -39,7 +40,9 @@ measure() {
 raw=(-f rawvideo -pix_fmt bgra -s "$size" -r 30 -i "$work/frames.raw")
 truncate16="lutrgb=r='bitand(val,248)':g='bitand(val,252)':b='bitand(val,248)'"
 echo "$scene, $frames frames of $size (CPU time includes reading the raw frames)"
-measure "vrl (vistrel-convert)" "$work/out.vrl" "$convert" --raw "$size" --delay 33 "$work/frames.raw" "$work/out.vrl"
+measure "vrl 16-bit (vistrel-convert)" "$work/out.vrl" "$convert" --raw "$size" --delay 33 "$work/frames.raw" "$work/out.vrl"
+measure "vrl 24-bit (--exact-colours)" "$work/out24.vrl" \
+  "$convert" --exact-colours --raw "$size" --delay 33 "$work/frames.raw" "$work/out24.vrl"
 measure "ffv1 (bgr0, 1 thread)" "$work/ffv1.mkv" ffmpeg -y "${raw[@]}" -c:v ffv1 -pix_fmt bgr0 -threads 1 "$work/ffv1.mkv"
 measure "ffv1 16-bit (bgr0, 1 thread)" "$work/ffv1-16.mkv" \
   ffmpeg -y "${raw[@]}" -vf "$truncate16" -c:v ffv1 -pix_fmt bgr0 -threads 1 "$work/ffv1-16.mkv"

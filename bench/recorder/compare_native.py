@@ -1,10 +1,11 @@
 """Records one live X scene with the native vistrel record (GIF, GIF with
-unchanged pixels transparent, and .vrl),
+unchanged pixels transparent, .vrl of 16-bit and of 24-bit pixels),
 byzanz-record and ffmpeg's x11grab (to a GIF through a palette of the whole
-recording), one after the other, and prints for each the CPU seconds of the
-recorder and of the X server, the bytes written, the share of the last
-frame's pixels that differ from the screen (to five bits a channel) and how
-far the frame delays add up from the recording's wall-clock length. Run by
+recording, and losslessly to FFV1), one after the other, and prints for each
+the CPU seconds of the recorder and of the X server, the bytes written, the
+share of the last frame's pixels that differ from the screen (to five bits a
+channel), the last frame's PSNR against the screen (inf: exact) and how far
+the frame delays add up from the recording's wall-clock length. Run by
 compare_native.sh, which provides the display; see there for usage.
 
 The scene is an xterm typed into with xdotool at a steady pace and a second
@@ -12,6 +13,7 @@ one whose text scrolls as lines arrive through a pipe, replayed from one
 schedule for every recorder."""
 
 import argparse
+import math
 import os
 import subprocess
 import sys
@@ -23,7 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "tests",
 
 from PIL import Image, ImageChops  # noqa: E402
 
-from stream_decoding import read_stream  # noqa: E402
+from stream_decoding import frame_rgb, read_stream  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("program", help="the native vistrel")
@@ -126,12 +128,54 @@ def gif_last_frame_and_delays(path):
 
 def stream_last_frame_and_delays(path):
     stream = read_stream(path)
-    pixels = stream.frames[-1].pixels
-    rgb = bytearray(3 * stream.width * stream.height)
-    for i in range(stream.width * stream.height):
-        value = pixels[2 * i] | (pixels[2 * i + 1] << 8)
-        rgb[3 * i:3 * i + 3] = bytes(((value & 0x1F) << 3, ((value >> 5) & 0x3F) << 2, (value >> 11) << 3))
-    return Image.frombytes("RGB", (stream.width, stream.height), bytes(rgb)), [f.delay for f in stream.frames]
+    rgb = frame_rgb(stream.frames[-1].pixels, stream.pixel_bits)
+    return Image.frombytes("RGB", (stream.width, stream.height), rgb), [f.delay for f in stream.frames]
+
+
+def video_last_frame_and_delays(path):
+    """A constant-rate video's last frame, decoded by ffmpeg, and its frames' delays."""
+    width, height = AREA[2], AREA[3]
+    raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                         check=True, capture_output=True).stdout
+    frame_bytes = 3 * width * height
+    count = len(raw) // frame_bytes
+    last = Image.frombytes("RGB", (width, height), raw[(count - 1) * frame_bytes:count * frame_bytes])
+    return last, [1000 / FPS] * count
+
+
+def last_frame_and_delays(path):
+    if path.endswith(".vrl"):
+        return stream_last_frame_and_delays(path)
+    if path.endswith(".mkv"):
+        return video_last_frame_and_delays(path)
+    return gif_last_frame_and_delays(path)
+
+
+def psnr(a, b):
+    """Peak signal-to-noise ratio of a against b over all three channels, in dB; inf when they are equal."""
+    histogram = ImageChops.difference(a.convert("RGB"), b.convert("RGB")).histogram()
+    squares = sum(count * (value % 256) ** 2 for value, count in enumerate(histogram))
+    if squares == 0:
+        return math.inf
+    return 10 * math.log10(255 ** 2 * 3 * a.width * a.height / squares)
+
+
+def lossless_recorders(program, area, seconds):
+    """The recorders that keep every colour, or 16 bits of it: the .vrl in both
+    pixel formats and ffmpeg's FFV1 from x11grab, all at the same rate."""
+    display = os.environ["DISPLAY"]
+    left, top, width, height = AREA
+    return [
+        ("vistrel record VRL", "vistrel.vrl", [program, "record", "--area", area, "--fps", str(FPS), "--quiet"],
+         True),
+        ("vistrel VRL 24-bit", "vistrel-24.vrl", [program, "record", "--area", area, "--fps", str(FPS),
+                                                  "--exact-colours", "--quiet"], True),
+        ("ffmpeg x11grab FFV1", "ffmpeg-ffv1.mkv", ["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab",
+                                                    "-draw_mouse", "0", "-framerate", str(FPS), "-video_size",
+                                                    "%dx%d" % (width, height), "-t", str(seconds), "-i",
+                                                    "%s+%d,%d" % (display, left, top), "-c:v", "ffv1",
+                                                    "-pix_fmt", "bgr0", "-threads", "1"], False),
+    ]
 
 
 def differing_share(a, b):
@@ -152,8 +196,6 @@ def main():
         # Unchanged pixels made transparent is how byzanz writes its frames too.
         ("vistrel GIF, transp.", "vistrel-transparent.gif", [arguments.program, "record", "--area", area, "--fps",
                                                              str(FPS), "--transparency", "--quiet"], True),
-        ("vistrel record VRL", "vistrel.vrl", [arguments.program, "record", "--area", area, "--fps", str(FPS),
-                                               "--quiet"], True),
         ("byzanz-record", "byzanz.gif", ["byzanz-record", "--delay=0", "-d", str(seconds), "-x", str(left), "-y",
                                          str(top), "-w", str(width), "-h", str(height)], False),
         # The length as an input option: as an output option ffmpeg 5.1's
@@ -163,7 +205,7 @@ def main():
                                           str(seconds), "-i", "%s+%d,%d" % (display, left, top), "-vf",
                                           "split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=none"],
          False),
-    ]
+    ] + lossless_recorders(arguments.program, area, seconds)
     rows = []
     for label, name, command, interrupt in recorders:
         path = os.path.join(folder, name)
@@ -180,19 +222,16 @@ def main():
         server_seconds = process_seconds(arguments.display_pid) - server_before
         final = screenshot()
         scene.close()
-        if name.endswith(".vrl"):
-            last, delays = stream_last_frame_and_delays(path)
-        else:
-            last, delays = gif_last_frame_and_delays(path)
+        last, delays = last_frame_and_delays(path)
         rows.append((label, usage.ru_utime + usage.ru_stime, server_seconds, os.path.getsize(path), len(delays),
-                     differing_share(last, final), sum(delays) - wall_ms))
+                     differing_share(last, final), psnr(last, final), sum(delays) - wall_ms))
     print("%d s of typing and scrolling in two xterms, %d x %d at (%d, %d), %d fps asked of each" %
           (seconds, width, height, left, top, FPS))
-    print("%-20s %12s %12s %10s %7s %16s %18s" % ("recorder", "CPU s", "X server s", "bytes", "frames",
-                                                  "last frame diff", "delays - wall ms"))
-    for label, cpu, server, size, frames, share, delay_error in rows:
-        print("%-20s %12.2f %12.2f %10d %7d %15.2f%% %18.0f" % (label, cpu, server, size, frames, 100 * share,
-                                                                 delay_error))
+    print("%-20s %12s %12s %10s %7s %16s %9s %18s" % ("recorder", "CPU s", "X server s", "bytes", "frames",
+                                                       "last frame diff", "PSNR dB", "delays - wall ms"))
+    for label, cpu, server, size, frames, share, quality, delay_error in rows:
+        print("%-20s %12.2f %12.2f %10d %7d %15.2f%% %9.1f %18.0f" % (label, cpu, server, size, frames, 100 * share,
+                                                                       quality, delay_error))
     subprocess.run(["rm", "-rf", folder])
 
 

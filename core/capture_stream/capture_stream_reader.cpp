@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 
+#include "capture_stream/pixel_format.h"
 #include "capture_stream/track_walker.h"
 #include "system/utf8_file_stream.h"
 
@@ -100,7 +101,7 @@ class TileScatter {
  public:
   explicit TileScatter(const TileGrid& grid)
       : grid(grid),
-        frameRowBytes(static_cast<std::size_t>(grid.width) * sizeof(StoredPixel)),
+        frameRowBytes(static_cast<std::size_t>(grid.width) * static_cast<std::size_t>(grid.pixelBytes)),
         inFrameOrder(grid.columns == 1 || grid.tileHeight == 1) {
     startTile();
   }
@@ -129,7 +130,7 @@ class TileScatter {
       const std::size_t rowLeft = tileRowBytes - rowOffset;
       const std::size_t piece = rowLeft < count ? rowLeft : count;
       std::memcpy(frame + static_cast<std::size_t>(rect.y + rowInTile) * frameRowBytes +
-                      static_cast<std::size_t>(rect.x) * sizeof(StoredPixel) + rowOffset,
+                      static_cast<std::size_t>(rect.x) * static_cast<std::size_t>(grid.pixelBytes) + rowOffset,
                   bytes, piece);
       bytes += piece;
       count -= piece;
@@ -149,7 +150,7 @@ class TileScatter {
  private:
   void startTile() {
     rect = TileRect::at(grid, column, row);
-    tileRowBytes = static_cast<std::size_t>(rect.width) * sizeof(StoredPixel);
+    tileRowBytes = rect.rowBytes();
     rowInTile = 0;
     rowOffset = 0;
   }
@@ -286,8 +287,9 @@ bool CaptureStreamReader::readHeader(std::uint64_t remaining) {
   }
   const auto corrupt = [&](const std::string& why) { return fail(ReadStop::Corrupt, where() + " is corrupt: " + why); };
   if (wordAt(fixed) != GroupMagic) return corrupt("it does not start with the group magic");
-  if (wordAt(fixed + 4) != static_cast<std::uint32_t>(StoredPixelBits)) {
-    return corrupt("pixels of " + std::to_string(wordAt(fixed + 4)) + " bits are not supported");
+  if (!pixelFormatOf(wordAt(fixed + 4), current.pixelFormat)) {
+    return fail(ReadStop::Unsupported, where() + " holds pixels of " + std::to_string(wordAt(fixed + 4)) +
+                                           " bits, a format this reader does not know (it reads 16 and 24)");
   }
   const std::uint32_t fields[5] = {wordAt(fixed + 8), wordAt(fixed + 12), wordAt(fixed + 16), wordAt(fixed + 20),
                                    wordAt(fixed + 24)};
@@ -309,18 +311,23 @@ bool CaptureStreamReader::readHeader(std::uint64_t remaining) {
                          current.tileWidth != first.tileWidth || current.tileHeight != first.tileHeight)) {
     return corrupt("its frame or tile size differs from the first group's");
   }
+  if (groupsRead > 0 && current.pixelFormat != first.pixelFormat) {
+    return corrupt("its pixels of " + std::to_string(static_cast<int>(current.pixelFormat)) +
+                   " bits differ from the first group's");
+  }
 
   // Frame 0 of every tile is stored whole and each later frame costs at most
   // its tiles' data plus a run byte per tile, which bounds the inflated size.
   const std::int64_t pixels = static_cast<std::int64_t>(current.width) * current.height;
-  if (pixels > MaxGroupDataBytes / 2) return corrupt("its frames are larger than a group can hold");
+  const int pixelBytes = storedPixelBytes(current.pixelFormat);
+  if (pixels > MaxGroupDataBytes / pixelBytes) return corrupt("its frames are larger than a group can hold");
   if (options.frames && pixels > options.maxFrameBitmapBytes / static_cast<std::int64_t>(sizeof(Pixel))) {
     return fail(ReadStop::TooLarge, where() + ": frames of " + std::to_string(current.width) + " x " +
                                         std::to_string(current.height) + " pixels exceed the " +
                                         describeBytes(options.maxFrameBitmapBytes) + " limit");
   }
-  grid = TileGrid::of(current.width, current.height, current.tileWidth, current.tileHeight);
-  const std::int64_t frameBytes = pixels * 2;
+  grid = TileGrid::of(current.width, current.height, current.tileWidth, current.tileHeight, current.pixelFormat);
+  const std::int64_t frameBytes = pixels * pixelBytes;
   const std::int64_t frames = current.frameCount;
   const std::int64_t smallest = frameBytes + (frames > 1 ? grid.tileCount() : 0);
   const std::int64_t largest = frames * frameBytes + (frames - 1) * grid.tileCount();
@@ -369,8 +376,15 @@ bool CaptureStreamReader::holdMoreData(std::uint64_t produced) {
 // The frame buffer grows, like the data block, with the rows that inflating
 // really reaches.
 bool CaptureStreamReader::holdFrameRows(int rows) {
+  const std::size_t rowBytes = static_cast<std::size_t>(current.width) * static_cast<std::size_t>(grid.pixelBytes);
+  // A stream's groups share one format, so a buffer of other rows is never
+  // kept.
+  if (rowBytes != frameRowBytes) {
+    frame.reset();
+    frameRows = 0;
+    frameRowBytes = rowBytes;
+  }
   if (frameRows >= rows) return true;
-  const std::size_t rowBytes = static_cast<std::size_t>(current.width) * sizeof(StoredPixel);
   int wanted = frameRows * 2;
   const std::size_t firstRows = FirstDataBlockBytes / rowBytes;
   if (static_cast<std::size_t>(wanted) < firstRows) wanted = static_cast<int>(firstRows);
@@ -379,7 +393,7 @@ bool CaptureStreamReader::holdFrameRows(int rows) {
   void* grown = std::realloc(frame.get(), static_cast<std::size_t>(wanted) * rowBytes);
   if (grown == nullptr) return false;
   frame.release();
-  frame.reset(static_cast<StoredPixel*>(grown));
+  frame.reset(static_cast<unsigned char*>(grown));
   frameRows = wanted;
   return true;
 }
@@ -391,9 +405,7 @@ bool CaptureStreamReader::inflatePayload(const unsigned char* payload) {
   const bool checkWhileInflating = !options.frames && current.frameCount > 1;
   const bool intoFrame = options.frames && current.frameCount == 1;
   TileScatter scatter(grid);
-  const auto holdRows = [&](int rows) {
-    return holdFrameRows(rows) ? reinterpret_cast<unsigned char*>(frame.get()) : nullptr;
-  };
+  const auto holdRows = [&](int rows) { return holdFrameRows(rows) ? frame.get() : nullptr; };
   std::unique_ptr<unsigned char[]> chunk;
   if (!options.frames || intoFrame) {
     chunk = allocate<unsigned char>(CheckedChunkBytes);
@@ -489,18 +501,23 @@ bool CaptureStreamReader::walkTracks() {
 }
 
 void CaptureStreamReader::copyTile(const TileRect& rect, std::uint32_t position) {
-  const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * sizeof(StoredPixel);
+  const std::size_t rowBytes = rect.rowBytes();
   const unsigned char* source = data.get() + position;
   for (int row = 0; row < rect.height; ++row) {
-    StoredPixel* target = frame.get() +
-                          static_cast<std::size_t>(rect.y + row) * static_cast<std::size_t>(current.width) +
-                          static_cast<std::size_t>(rect.x);
+    unsigned char* target = frame.get() + static_cast<std::size_t>(rect.y + row) * frameRowBytes +
+                            static_cast<std::size_t>(rect.x) * static_cast<std::size_t>(rect.pixelBytes);
     std::memcpy(target, source, rowBytes);
     source += rowBytes;
   }
 }
 
 const StoredPixel* CaptureStreamReader::nextFrame() {
+  if (current.pixelFormat != PixelFormat::Rgb16) return nullptr;
+  // Rows start at even offsets of a block from realloc, aligned for any type.
+  return reinterpret_cast<const StoredPixel*>(nextFrameBytes());
+}
+
+const unsigned char* CaptureStreamReader::nextFrameBytes() {
   if (!options.frames || framesGiven >= current.frameCount) return nullptr;
   // A group of one frame was laid into the frame as it inflated.
   if (current.frameCount == 1) {
@@ -531,11 +548,14 @@ const StoredPixel* CaptureStreamReader::nextFrame() {
 }
 
 void expandStoredFrame(const StoredPixel* pixels, int width, int height, PixelBitmap& bitmap) {
+  expandStoredFrame(reinterpret_cast<const unsigned char*>(pixels), PixelFormat::Rgb16, width, height, bitmap);
+}
+
+void expandStoredFrame(const unsigned char* pixels, PixelFormat format, int width, int height, PixelBitmap& bitmap) {
   if (pixels == nullptr || !hasPixels(&bitmap) || bitmap.getWidth() != width || bitmap.getHeight() != height) return;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(storedPixelBytes(format));
   for (int y = 0; y < height; ++y) {
-    Pixel* row = rowAddress(bitmap, y);
-    const StoredPixel* source = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-    for (int x = 0; x < width; ++x) row[x] = fromStoredPixel(source[x]);
+    expandPixels(format, pixels + static_cast<std::size_t>(y) * rowBytes, width, rowAddress(bitmap, y));
   }
 }
 

@@ -40,6 +40,7 @@ struct GroupInfo {
   int height = 0;
   int tileWidth = 0;
   int tileHeight = 0;
+  PixelFormat pixelFormat = PixelFormat::Rgb16;
   int frameCount = 0;
   std::uint32_t compressedSize = 0;
   std::uint32_t uncompressedSize = 0;
@@ -47,11 +48,12 @@ struct GroupInfo {
 };
 
 enum class ReadStop {
-  None,        // more groups may follow
-  End,         // every byte of the file belonged to a complete group
-  Truncated,   // the file ends inside a group (a recording cut short)
-  Corrupt,     // bytes that no writer of this format produces
-  ReadFailed,  // the file could not be opened or read
+  None,         // more groups may follow
+  End,          // every byte of the file belonged to a complete group
+  Truncated,    // the file ends inside a group (a recording cut short)
+  Corrupt,      // bytes that no writer of this format produces
+  Unsupported,  // a pixel format this reader does not know
+  ReadFailed,   // the file could not be opened or read
   OutOfMemory,
   TooLarge,  // its frames are larger than ReadOptions::maxFrameBitmapBytes allows
 };
@@ -98,9 +100,13 @@ class CaptureStreamReader {
   bool skipGroup();
   const GroupInfo& group() const { return current; }
 
-  // The next frame of the current group (width x height stored pixels, top
-  // row first), valid until the next call; none after the group's last frame
-  // and none at all when the reader was asked for no frames.
+  // The next frame of the current group (width x height stored pixels in
+  // the group's pixel format, top row first, rows width x pixel bytes
+  // apart), valid until the next call; none after the group's last frame and
+  // none at all when the reader was asked for no frames.
+  const unsigned char* nextFrameBytes();
+  // The same for a 16-bit stream, as its pixels; none, without moving on,
+  // for a stream of another format.
   const StoredPixel* nextFrame();
 
   ReadStop stop() const { return stopReason; }
@@ -141,7 +147,8 @@ class CaptureStreamReader {
   // A run byte is counted down in place as its frames are given, so that a
   // position is all a tile needs.
   std::unique_ptr<std::uint32_t[]> trackPositions;
-  std::unique_ptr<StoredPixel, FreeBlock> frame;
+  std::unique_ptr<unsigned char, FreeBlock> frame;
+  std::size_t frameRowBytes = 0;
   int frameRows = 0;  // rows the frame buffer holds
   int framesGiven = 0;
   ReadStop stopReason = ReadStop::None;
@@ -151,5 +158,7 @@ class CaptureStreamReader {
 // Writes stored pixels into bitmap (which must be width x height), each
 // field widened to 8 bits. Does nothing without pixels.
 void expandStoredFrame(const StoredPixel* pixels, int width, int height, PixelBitmap& bitmap);
+// The same for a frame of any format, as nextFrameBytes gives it.
+void expandStoredFrame(const unsigned char* pixels, PixelFormat format, int width, int height, PixelBitmap& bitmap);
 
 }  // namespace vistrel

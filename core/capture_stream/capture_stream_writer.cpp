@@ -1,4 +1,4 @@
-// The capture stream encoder. Frames are reduced to 16-bit pixels into
+// The capture stream encoder. Frames are stored in the stream's pixel format
 // records that live as long as the writer; two groups of records alternate,
 // one filling on the caller's thread while a worker thread compares the
 // other's tiles, deflates them and writes the group to the sink, header
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "capture_stream/async_file_writer.h"
+#include "capture_stream/pixel_format.h"
 
 namespace vistrel {
 
@@ -92,7 +93,7 @@ class GroupHeader {
 };
 
 struct CapturedFrame {
-  std::unique_ptr<StoredPixel[]> pixels;  // width x height, top row first
+  std::unique_ptr<unsigned char[]> pixels;  // width x height stored pixels, top row first
   std::int32_t delay = 0;
 };
 
@@ -103,10 +104,13 @@ bool validParameters(const CaptureStreamParameters& parameters) {
     return false;
   }
   if (parameters.framesPerGroup < 1 || parameters.framesPerGroup > MaxFramesPerGroup) return false;
+  PixelFormat format;
+  if (!pixelFormatOf(static_cast<std::uint32_t>(parameters.pixelFormat), format)) return false;
   const TileGrid grid = TileGrid::of(parameters.width, parameters.height, parameters.tileWidth, parameters.tileHeight);
   // Each frame of a group costs at most its pixels and one run byte per tile.
   const std::int64_t frameBytes =
-      static_cast<std::int64_t>(parameters.width) * parameters.height * sizeof(StoredPixel) + grid.tileCount();
+      static_cast<std::int64_t>(parameters.width) * parameters.height * storedPixelBytes(parameters.pixelFormat) +
+      grid.tileCount();
   return frameBytes <= MaxGroupDataBytes / parameters.framesPerGroup;
 }
 
@@ -125,9 +129,11 @@ class CaptureStreamWriter::Encoder {
       damage = StreamDamage::InvalidParameters;
       return;
     }
-    grid = TileGrid::of(parameters.width, parameters.height, parameters.tileWidth, parameters.tileHeight);
+    grid = TileGrid::of(parameters.width, parameters.height, parameters.tileWidth, parameters.tileHeight,
+                        parameters.pixelFormat);
     tileCount = grid.tileCount();
-    pixelsPerFrame = static_cast<std::size_t>(parameters.width) * static_cast<std::size_t>(parameters.height);
+    rowBytes = static_cast<std::size_t>(parameters.width) * static_cast<std::size_t>(grid.pixelBytes);
+    frameBytes = rowBytes * static_cast<std::size_t>(parameters.height);
     if (!sink || !sink->health().open) {
       sink.reset();
       damage = StreamDamage::FileNotOpened;
@@ -280,7 +286,7 @@ class CaptureStreamWriter::Encoder {
     if (group.size() <= static_cast<std::size_t>(framesInGroup)) group.emplace_back();
     CapturedFrame& record = group[static_cast<std::size_t>(framesInGroup)];
     if (!record.pixels) {
-      record.pixels.reset(new (std::nothrow) StoredPixel[pixelsPerFrame]);
+      record.pixels.reset(new (std::nothrow) unsigned char[frameBytes]);
       if (!record.pixels) {
         group.pop_back();
         noteDamage(StreamDamage::OutOfMemory);
@@ -288,11 +294,9 @@ class CaptureStreamWriter::Encoder {
       }
     }
     record.delay = delay;
-    const int width = parameters.width;
     for (int y = 0; y < parameters.height; ++y) {
-      const Pixel* source = rowAddress(frame, y);
-      StoredPixel* target = record.pixels.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-      for (int x = 0; x < width; ++x) target[x] = toStoredPixel(source[x]);
+      storePixels(parameters.pixelFormat, rowAddress(frame, y), parameters.width,
+                  record.pixels.get() + static_cast<std::size_t>(y) * rowBytes);
     }
     ++framesInGroup;
     return true;
@@ -358,20 +362,18 @@ class CaptureStreamWriter::Encoder {
     emitGroup(frames, group.frames);
   }
 
-  const StoredPixel* tileRow(const CapturedFrame& frame, const TileRect& rect, int row) const {
-    return frame.pixels.get() + static_cast<std::size_t>(rect.y + row) * static_cast<std::size_t>(parameters.width) +
-           static_cast<std::size_t>(rect.x);
+  const unsigned char* tileRow(const CapturedFrame& frame, const TileRect& rect, int row) const {
+    return frame.pixels.get() + static_cast<std::size_t>(rect.y + row) * rowBytes +
+           static_cast<std::size_t>(rect.x) * static_cast<std::size_t>(rect.pixelBytes);
   }
 
   void feedTile(const CapturedFrame& frame, const TileRect& rect) {
-    const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * sizeof(StoredPixel);
-    for (int row = 0; row < rect.height; ++row) feed(tileRow(frame, rect, row), rowBytes, false);
+    for (int row = 0; row < rect.height; ++row) feed(tileRow(frame, rect, row), rect.rowBytes(), false);
   }
 
   bool sameTile(const CapturedFrame& frame, const CapturedFrame& before, const TileRect& rect) const {
-    const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * sizeof(StoredPixel);
     for (int row = 0; row < rect.height; ++row) {
-      if (std::memcmp(tileRow(frame, rect, row), tileRow(before, rect, row), rowBytes) != 0) return false;
+      if (std::memcmp(tileRow(frame, rect, row), tileRow(before, rect, row), rect.rowBytes()) != 0) return false;
     }
     return true;
   }
@@ -440,7 +442,7 @@ class CaptureStreamWriter::Encoder {
     if (compressorReady && !groupBroken) {
       header.clear();
       header.appendWord(GroupMagic);
-      header.appendWord(StoredPixelBits);
+      header.appendWord(static_cast<std::uint32_t>(parameters.pixelFormat));
       header.appendWord(static_cast<std::uint32_t>(parameters.width));
       header.appendWord(static_cast<std::uint32_t>(parameters.height));
       header.appendWord(static_cast<std::uint32_t>(parameters.tileWidth));
@@ -494,7 +496,8 @@ class CaptureStreamWriter::Encoder {
   CaptureStreamParameters parameters;
   TileGrid grid;
   std::int64_t tileCount = 0;
-  std::size_t pixelsPerFrame = 0;
+  std::size_t rowBytes = 0;  // of a frame's stored pixels
+  std::size_t frameBytes = 0;
 
   // The caller's: which group fills, and how far.
   std::vector<CapturedFrame> groups[2];
@@ -567,7 +570,7 @@ std::string CaptureStreamWriter::describeDamage() const {
     case StreamDamage::None:
       return "intact";
     case StreamDamage::InvalidParameters:
-      return "the frame size, tile size or group length is outside the format's limits";
+      return "the frame size, tile size, group length or pixel format is outside the format's limits";
     case StreamDamage::FileNotOpened:
       return "the file could not be opened";
     case StreamDamage::CompressorFailed:

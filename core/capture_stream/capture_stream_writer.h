@@ -1,5 +1,6 @@
 // The capture stream encoder: equally sized 32-bit frames in, groups of
-// compressed 16-bit tiles out (the format is described in stream_format.h).
+// compressed 16-bit or 24-bit tiles out (the format is described in
+// stream_format.h).
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@ namespace vistrel {
 // Why a stream is not intact.
 enum class StreamDamage {
   None,
-  InvalidParameters,  // a size or group length outside the format's limits
+  InvalidParameters,  // a size, group length or pixel format outside the format's limits
   FileNotOpened,
   CompressorFailed,
   OutOfMemory,  // frames were dropped, or a group could not be compressed and was left out
@@ -42,6 +43,7 @@ struct CaptureStreamParameters {
   int framesPerGroup = DefaultFramesPerGroup;  // 1..MaxFramesPerGroup
   int tileWidth = DefaultTileWidth;            // at least 1
   int tileHeight = DefaultTileHeight;          // at least 1
+  PixelFormat pixelFormat = PixelFormat::Rgb16;
   // Most bytes of compressed data held for one group; a group that needs
   // more is left out as if memory had run out. 0: as much as can be had.
   std::size_t maxCompressedBytes = 0;
@@ -59,8 +61,8 @@ bool validParameters(const CaptureStreamParameters& parameters);
 // worker is j / framesPerGroup through the group before, and when the group
 // is full until that one is written. Frames of another size than the
 // stream's are dropped. Frame records are allocated once and reused from
-// group to group: at most 2 x framesPerGroup frames of width x height x 2
-// bytes plus one group's compressed data are held.
+// group to group: at most 2 x framesPerGroup frames of width x height stored
+// pixels (2 or 3 bytes each) plus one group's compressed data are held.
 //
 // Each group goes to the system (sink flush) as soon as it is written, so a
 // file cut short by the end of the process still holds every group written

@@ -6,7 +6,7 @@
 //
 // Group header (GroupHeaderFixedBytes + 4 * frameCount bytes):
 //   offset  0  magic             GroupMagic (bytes 29 7E 3D 5A)
-//   offset  4  pixelBits         StoredPixelBits
+//   offset  4  pixelBits         the PixelFormat: 16 or 24 (below)
 //   offset  8  width             frame width in pixels
 //   offset 12  height            frame height in pixels
 //   offset 16  tileWidth         tile width in pixels
@@ -15,8 +15,9 @@
 //   offset 28  compressedSize    payload length in bytes
 //   offset 32  uncompressedSize  bytes the payload inflates to
 //   offset 36  delays            n signed 32-bit delays, in frame order
-// Every group of a file has the same width, height and tile size; every group
-// but the last holds the writer's framesPerGroup frames.
+// Every group of a file has the same pixel format, width, height and tile
+// size; every group but the last holds the writer's framesPerGroup frames. A
+// reader refuses a pixelBits it does not know rather than guess at its data.
 //
 // Payload: one zlib stream (deflate level 9, 15-bit window, memory level 8,
 // default strategy) started afresh for every group and ended by a full flush,
@@ -33,8 +34,18 @@
 // if frames remain, the tile data of the next frame. A run byte of 0 occurs
 // only directly before tile data.
 //
-// Stored pixel, 16 bits, from a 32-bit Pixel by truncation (alpha dropped):
-//   bits 0-4 red (top 5 bits), bits 5-10 green (top 6), bits 11-15 blue (top 5).
+// Stored pixels, in the group's pixel format; alpha is always dropped.
+//   16 bits (PixelFormat::Rgb16), one little-endian word from a 32-bit Pixel
+//   by truncation: bits 0-4 red (top 5 bits), bits 5-10 green (top 6),
+//   bits 11-15 blue (top 5). Files of this format were the only ones once;
+//   they stay as they were, to the byte.
+//   24 bits (PixelFormat::Rgb24), the exact colour in three bytes: green,
+//   then red - green, then blue - green, both differences modulo 256. The
+//   differences are near 0 for the greys and near-greys of most screens and
+//   repeat wherever a colour does, so deflate finds more matches in them
+//   than in the plain bytes; the transform is per pixel, so runs compare
+//   and tiles copy exactly as for 16 bits.
+// A tile's data is width x height x (pixelBits / 8) bytes either way.
 //
 // Delays: a frame's delay is the time in ms from the frame before it (the
 // previous frame of the file, in the previous group if need be) to this one,
@@ -58,6 +69,7 @@
 // time from the last captured frame to that pause.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "raster/pixel.h"
@@ -69,10 +81,30 @@
 
 namespace vistrel {
 
+// A 16-bit stored pixel.
 using StoredPixel = std::uint16_t;
 
+// The pixelBits field of a group header.
+enum class PixelFormat : std::int32_t {
+  Rgb16 = 16,  // truncated to 5, 6 and 5 bits
+  Rgb24 = 24,  // exact
+};
+
+constexpr int storedPixelBytes(PixelFormat format) { return static_cast<int>(format) / 8; }
+
+// The format of a header's pixelBits; false for one no writer of this
+// format produces.
+constexpr bool pixelFormatOf(std::uint32_t pixelBits, PixelFormat& format) {
+  if (pixelBits != static_cast<std::uint32_t>(PixelFormat::Rgb16) &&
+      pixelBits != static_cast<std::uint32_t>(PixelFormat::Rgb24)) {
+    return false;
+  }
+  format = static_cast<PixelFormat>(pixelBits);
+  return true;
+}
+
 constexpr std::uint32_t GroupMagic = 0x5A3D7E29;
-constexpr std::int32_t StoredPixelBits = 16;
+constexpr std::int32_t StoredPixelBits = static_cast<std::int32_t>(PixelFormat::Rgb16);
 constexpr int GroupHeaderFixedBytes = 36;
 constexpr int MaxFramesPerGroup = 256;
 
@@ -117,9 +149,10 @@ struct TileGrid {
   int tileHeight = 0;
   int columns = 0;
   int rows = 0;
+  int pixelBytes = sizeof(StoredPixel);  // of a stored pixel
 
-  static TileGrid of(int width, int height, int tileWidth, int tileHeight) {
-    TileGrid grid{width, height, tileWidth, tileHeight, 0, 0};
+  static TileGrid of(int width, int height, int tileWidth, int tileHeight, PixelFormat format = PixelFormat::Rgb16) {
+    TileGrid grid{width, height, tileWidth, tileHeight, 0, 0, storedPixelBytes(format)};
     const int columns = static_cast<int>((static_cast<std::int64_t>(width) + tileWidth - 1) / tileWidth);
     grid.columns = columns < 1 ? 1 : columns;
     grid.rows = static_cast<int>((static_cast<std::int64_t>(height) + tileHeight - 1) / tileHeight);
@@ -136,6 +169,7 @@ struct TileRect {
   int y = 0;
   int width = 0;
   int height = 0;
+  int pixelBytes = sizeof(StoredPixel);
 
   static TileRect of(const TileGrid& grid, std::int64_t tile) {
     return at(grid, static_cast<int>(tile % grid.columns), static_cast<int>(tile / grid.columns));
@@ -148,10 +182,12 @@ struct TileRect {
     rect.y = row * grid.tileHeight;
     rect.width = grid.width - rect.x < grid.tileWidth ? grid.width - rect.x : grid.tileWidth;
     rect.height = grid.height - rect.y < grid.tileHeight ? grid.height - rect.y : grid.tileHeight;
+    rect.pixelBytes = grid.pixelBytes;
     return rect;
   }
 
-  std::int64_t bytes() const { return static_cast<std::int64_t>(width) * height * sizeof(StoredPixel); }
+  std::int64_t bytes() const { return static_cast<std::int64_t>(width) * height * pixelBytes; }
+  std::size_t rowBytes() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(pixelBytes); }
 };
 
 }  // namespace vistrel

@@ -17,6 +17,7 @@ constexpr std::uint32_t ElapsedTime = 0x8;       // draw the elapsed recorded ti
 constexpr std::uint32_t PauseHotkey = 0x10;      // Control+Alt+P toggles pause while recording
 constexpr std::uint32_t GifTransparency = 0x20;  // unchanged GIF pixels become transparent
 constexpr std::uint32_t AutoStop = 0x40;         // stop automatically after stopafter
+constexpr std::uint32_t ExactColours = 0x80;     // a .vrl keeps 24-bit colour rather than 16-bit
 }  // namespace RecordPrefs
 
 struct RecordOptions {

@@ -117,8 +117,8 @@ RunProblem RecordingRun::openOutput(int width, int height) {
       gifOutput = openGifOutput(lastfn.c_str(), width, height, transparency, options.gifloopcnt, &why);
       if (!gifOutput) return RunProblem{true, notOpenedProblem(lastfn, why)};
     } else {
-      const CaptureStreamParameters parameters{width, height, DefaultFramesPerGroup, DefaultTileWidth,
-                                               DefaultTileHeight};
+      CaptureStreamParameters parameters{width, height, DefaultFramesPerGroup, DefaultTileWidth, DefaultTileHeight};
+      if ((options.prefs & RecordPrefs::ExactColours) != 0) parameters.pixelFormat = PixelFormat::Rgb24;
       // The file is opened here rather than by the writer, which would keep
       // no word of why it could not be; a size the format cannot hold
       // leaves an existing file alone.

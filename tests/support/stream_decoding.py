@@ -1,6 +1,8 @@
 """A reader of the recorder's .vrl capture stream, written from the format's
 rules: group records of a 36-byte header, a delay table and a zlib payload
-that ends in a full flush; tile tracks of 16-bit pixels and run bytes."""
+that ends in a full flush; tile tracks of stored pixels and run bytes. A
+stored pixel is 16 bits (red, green, blue in 5, 6, 5 bits from the low end,
+little-endian) or 24 bits (green, red - green, blue - green, modulo 256)."""
 
 import struct
 import zlib
@@ -8,12 +10,13 @@ from dataclasses import dataclass, field
 from typing import List
 
 MAGIC = 0x5A3D7E29
+PIXEL_BYTES = {16: 2, 24: 3}
 
 
 @dataclass
 class StreamFrame:
     delay: int
-    pixels: bytes  # width x height little-endian 16-bit pixels, top row first
+    pixels: bytes  # width x height stored pixels, top row first
 
 
 @dataclass
@@ -25,6 +28,7 @@ class StreamFile:
     complete: bool  # False when the file ends inside a group
     group_data_sizes: List[int] = field(default_factory=list)  # inflated bytes of each group
     groups_end: int = 0  # where the last complete group ends: the bytes a reader gets
+    pixel_bits: int = 16
 
 
 class StreamFormatError(Exception):
@@ -39,16 +43,18 @@ def read_stream(path):
     group_sizes = []
     data_sizes = []
     width = height = 0
+    first_bits = None
     while position < len(data):
         if len(data) - position < 36:
-            return StreamFile(width, height, group_sizes, frames, False, data_sizes, position)
+            return StreamFile(width, height, group_sizes, frames, False, data_sizes, position, first_bits or 16)
         (magic, pixel_bits, width, height, tile_width, tile_height, count, compressed_size,
          uncompressed_size) = struct.unpack_from("<9I", data, position)
-        if magic != MAGIC or pixel_bits != 16:
+        if magic != MAGIC or pixel_bits not in PIXEL_BYTES or pixel_bits != (first_bits or pixel_bits):
             raise StreamFormatError("bad group header at %d" % position)
+        first_bits = pixel_bits
         header_size = 36 + 4 * count
         if len(data) - position < header_size + compressed_size:
-            return StreamFile(width, height, group_sizes, frames, False, data_sizes, position)
+            return StreamFile(width, height, group_sizes, frames, False, data_sizes, position, pixel_bits)
         delays = struct.unpack_from("<%di" % count, data, position + 36)
         payload = data[position + header_size:position + header_size + compressed_size]
         if payload[:2] != b"\x78\xda" or payload[-4:] != b"\x00\x00\xff\xff":
@@ -56,16 +62,34 @@ def read_stream(path):
         raw = zlib.decompressobj().decompress(payload)
         if len(raw) != uncompressed_size:
             raise StreamFormatError("payload inflates to %d bytes, not %d" % (len(raw), uncompressed_size))
-        frames += _decode_group(raw, width, height, tile_width, tile_height, delays)
+        frames += _decode_group(raw, width, height, tile_width, tile_height, delays, PIXEL_BYTES[pixel_bits])
         group_sizes.append(count)
         data_sizes.append(uncompressed_size)
         position += header_size + compressed_size
-    return StreamFile(width, height, group_sizes, frames, True, data_sizes, position)
+    return StreamFile(width, height, group_sizes, frames, True, data_sizes, position, first_bits or 16)
 
 
-def _decode_group(raw, width, height, tile_width, tile_height, delays):
+def frame_rgb(pixels, pixel_bits):
+    """A frame's stored pixels as RGB bytes: exact for 24 bits; for 16, each
+    channel's stored bits at the top of its byte."""
+    if pixel_bits == 24:
+        green = pixels[0::3]
+        rgb = bytearray(len(pixels))
+        rgb[0::3] = bytes((r + g) & 0xFF for r, g in zip(pixels[1::3], green))
+        rgb[1::3] = green
+        rgb[2::3] = bytes((b + g) & 0xFF for b, g in zip(pixels[2::3], green))
+        return bytes(rgb)
+    values = memoryview(pixels).cast("H")
+    rgb = bytearray(3 * len(values))
+    rgb[0::3] = bytes(((v & 0x1F) << 3) for v in values)
+    rgb[1::3] = bytes((((v >> 5) & 0x3F) << 2) for v in values)
+    rgb[2::3] = bytes(((v >> 11) << 3) for v in values)
+    return bytes(rgb)
+
+
+def _decode_group(raw, width, height, tile_width, tile_height, delays, pixel_bytes):
     count = len(delays)
-    pictures = [bytearray(width * height * 2) for _ in range(count)]
+    pictures = [bytearray(width * height * pixel_bytes) for _ in range(count)]
     columns = max(1, (width + tile_width - 1) // tile_width)
     rows = (height + tile_height - 1) // tile_height
     position = 0
@@ -73,14 +97,14 @@ def _decode_group(raw, width, height, tile_width, tile_height, delays):
     def read_tile(picture, x, y, w, h):
         nonlocal position
         for row in range(h):
-            start = ((y + row) * width + x) * 2
-            picture[start:start + 2 * w] = raw[position:position + 2 * w]
-            position += 2 * w
+            start = ((y + row) * width + x) * pixel_bytes
+            picture[start:start + pixel_bytes * w] = raw[position:position + pixel_bytes * w]
+            position += pixel_bytes * w
 
     def copy_tile(source, target, x, y, w, h):
         for row in range(h):
-            start = ((y + row) * width + x) * 2
-            target[start:start + 2 * w] = source[start:start + 2 * w]
+            start = ((y + row) * width + x) * pixel_bytes
+            target[start:start + pixel_bytes * w] = source[start:start + pixel_bytes * w]
 
     for tile in range(columns * rows):
         x = tile_width * (tile % columns)

@@ -52,6 +52,12 @@ TEST(RecordArguments, EveryOptionReachesItsSetting) {
   EXPECT_EQ(a.output, "clip.GIF");
 }
 
+TEST(RecordArguments, ExactColoursAskTheStreamForTwentyFourBits) {
+  const RecordParse result = parse({"--exact-colours", "--area", "10x10+0+0", "a.vrl"});
+  ASSERT_EQ(result.outcome, RecordParse::Outcome::Record) << result.error;
+  EXPECT_EQ(result.arguments.options.prefs, RecordPrefs::ExactColours);
+}
+
 TEST(RecordArguments, SecondsRoundToTheNearestMillisecond) {
   // 2.3 × 1000 is 2299.999... in binary.
   const struct {
@@ -117,6 +123,7 @@ TEST(RecordArguments, RefusesWhatItCannotObeyAndSaysWhy) {
       {{"--area", "10x10+0+0", "--repeat", "65536", "a.gif"}, "--repeat takes"},
       {{"--area", "10x10+0+0", "--repeat", "2", "a.vrl"}, "--repeat applies to GIF files only"},
       {{"--area", "10x10+0+0", "--transparency", "a.vrl"}, "--transparency applies to GIF files only"},
+      {{"--area", "10x10+0+0", "--exact-colours", "a.gif"}, "--exact-colours applies to .vrl files only"},
       {{"--area", "10x10+0+0", "--quiet=yes", "a.gif"}, "--quiet takes no value"},
       {{"--area", "10x10+0+0", "--no-cursor=1", "a.gif"}, "--no-cursor takes no value"},
       {{"--area", "10x10+0+0", "--frobnicate", "a.gif"}, "unknown option \"--frobnicate\""},

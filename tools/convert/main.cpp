@@ -43,8 +43,10 @@ const char usage[] =
     "  --transparency      pixels that did not change become transparent (smaller files)\n"
     "  --repeat N          the GIF's loop count: it plays N times more after the first (0, the default:\n"
     "                      endlessly), up to 65535\n"
-    "       vistrel-convert [--raw WIDTHxHEIGHT --delay MS] INPUT OUTPUT.vrl\n"
+    "       vistrel-convert [--exact-colours] [--raw WIDTHxHEIGHT --delay MS] INPUT OUTPUT.vrl\n"
     "                      writes a capture stream; without --raw, INPUT is a .vrl to re-encode\n"
+    "  --exact-colours     24-bit pixels, every colour exact; without it 16-bit pixels, unless\n"
+    "                      INPUT is a .vrl of 24-bit pixels, whose precision is kept\n"
     "       vistrel-convert [--transparency] [--repeat N] INPUT.vrl OUTPUT.gif\n"
     "                      the stream's frames with the delays recorded in it\n"
     "       vistrel-convert [--quality N | --lossless] [--raw WIDTHxHEIGHT --delay MS] INPUT OUTPUT.webm\n"
@@ -80,6 +82,7 @@ struct Arguments {
   bool qualityGiven = false;
   std::uint64_t maxSize = 0;  // --max-size; 0: none
   bool infoOnly = false;      // --info with --max-size: choose, write nothing
+  PixelFormat streamFormat = PixelFormat::Rgb16;  // of a .vrl output
 };
 
 int usageError(const std::string& message) {
@@ -184,6 +187,8 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
       ++i;
     } else if (argument == "--lossless") {
       arguments.webm.lossless = true;
+    } else if (argument == "--exact-colours") {
+      arguments.streamFormat = PixelFormat::Rgb24;
     } else if (argument == "--max-size") {
       if (!parseByteSize(value, arguments.maxSize)) {
         return usageError("--max-size needs a size of 1K or more, as 10M, 512K or 250000");
@@ -226,6 +231,9 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
   if ((arguments.qualityGiven || arguments.webm.lossless) && !webmOutput) {
     return usageError("--quality and --lossless are for .webm output");
   }
+  if (arguments.streamFormat != PixelFormat::Rgb16 && (toFrames || !endsWithIgnoringCase(arguments.output, ".vrl"))) {
+    return usageError("--exact-colours is for .vrl output");
+  }
   if (arguments.qualityGiven && arguments.webm.lossless) {
     return usageError("give --quality or --lossless, not both");
   }
@@ -238,6 +246,15 @@ int parseArguments(int argc, char** argv, Arguments& arguments) {
   }
   if (arguments.infoOnly && arguments.maxSize == 0) return usageError("--info with an OUTPUT needs --max-size");
   return -1;
+}
+
+// Whether the stream at path starts with a group of 24-bit pixels; its
+// header alone is read.
+bool holdsExactColours(const std::string& path) {
+  ReadOptions options;
+  options.frames = false;
+  auto reader = CaptureStreamReader::open(path, options);
+  return reader->skipGroup() && reader->group().pixelFormat == PixelFormat::Rgb24;
 }
 
 // The input as the messages name it.
@@ -254,7 +271,9 @@ std::unique_ptr<FrameSink> createSink(const Arguments& arguments, const SizeSett
                                       const FrameSource& source, std::string& problem) {
   if (!arguments.framesDirectory.empty()) return createPngFramesSink(arguments.framesDirectory, problem);
   const std::string& name = arguments.output;
-  if (endsWithIgnoringCase(name, ".vrl")) return createVrlSink(path, name, source.width(), source.height(), problem);
+  if (endsWithIgnoringCase(name, ".vrl")) {
+    return createVrlSink(path, name, source.width(), source.height(), arguments.streamFormat, problem);
+  }
   if (endsWithIgnoringCase(name, ".webm")) {
     WebmOptions webm = arguments.webm;
     webm.quality = settings.quality;
@@ -429,6 +448,8 @@ int run(int argc, char** argv) {
                  arguments.output.c_str(), arguments.input.c_str());
     return 2;
   }
+  // Re-encoding an exact stream never loses colours unasked.
+  if (arguments.streamInput && holdsExactColours(arguments.input)) arguments.streamFormat = PixelFormat::Rgb24;
   ReplacingOutput output(arguments.output);
   if (!toFrames) {
     const std::string problem = output.create();

@@ -69,10 +69,12 @@ class VrlFrameSink final : public FrameSink {
 }  // namespace
 
 std::unique_ptr<FrameSink> createVrlSink(const std::string& path, const std::string& name, int width, int height,
+                                         PixelFormat format,
                                          std::string& problem) {
   CaptureStreamParameters parameters;
   parameters.width = width;
   parameters.height = height;
+  parameters.pixelFormat = format;
   auto writer = CaptureStreamWriter::create(path, parameters);
   if (!writer->isIntact()) {
     problem = writer->describeDamage();

@@ -1,9 +1,11 @@
 // VrlFrameSource: walks the reader group by group and widens each stored
-// frame to 32-bit pixels; the first group is read at opening so that the
+// frame, of either pixel format, to 32-bit pixels; the first group is read at opening so that the
 // frame size is known before any output is created.
 #include "tools/convert/vrl_frame_source.h"
 
 #include <cstdint>
+
+#include "capture_stream/pixel_format.h"
 
 namespace vistrel::convert {
 
@@ -69,7 +71,8 @@ VrlFrameSource::VrlFrameSource(std::unique_ptr<CaptureStreamReader> openReader, 
     : reader(std::move(openReader)),
       headers(std::move(headerBytes)),
       frameWidth(reader->group().width),
-      frameHeight(reader->group().height) {}
+      frameHeight(reader->group().height),
+      pixelFormat(reader->group().pixelFormat) {}
 
 long long VrlFrameSource::durationMs() const {
   // Only cut times need it, so plain conversions never walk the headers.
@@ -77,8 +80,8 @@ long long VrlFrameSource::durationMs() const {
   return headerDurationMs;
 }
 
-FrameRead VrlFrameSource::advance(long long& elapsedMs, const StoredPixel*& pixels) {
-  pixels = reader->nextFrame();
+FrameRead VrlFrameSource::advance(long long& elapsedMs, const unsigned char*& pixels) {
+  pixels = reader->nextFrameBytes();
   while (pixels == nullptr) {
     if (!reader->nextGroup()) {
       switch (reader->stop()) {
@@ -91,7 +94,7 @@ FrameRead VrlFrameSource::advance(long long& elapsedMs, const StoredPixel*& pixe
       }
     }
     frameInGroup = 0;
-    pixels = reader->nextFrame();
+    pixels = reader->nextFrameBytes();
   }
   const std::int32_t delay = reader->group().delays[static_cast<std::size_t>(frameInGroup++)];
   elapsedMs = delay < 0 ? 0 : delay;
@@ -99,23 +102,25 @@ FrameRead VrlFrameSource::advance(long long& elapsedMs, const StoredPixel*& pixe
 }
 
 FrameRead VrlFrameSource::next(PixelBitmap& frame, long long& elapsedMs) {
-  const StoredPixel* pixels = nullptr;
+  const unsigned char* pixels = nullptr;
   const FrameRead read = advance(elapsedMs, pixels);
   if (read != FrameRead::Frame) return read;
   if (!limited) {
-    expandStoredFrame(pixels, frameWidth, frameHeight, frame);
+    expandStoredFrame(pixels, pixelFormat, frameWidth, frameHeight, frame);
     return FrameRead::Frame;
   }
+  const std::size_t pixelBytes = static_cast<std::size_t>(storedPixelBytes(pixelFormat));
   for (int y = region.y; y < region.y + region.height; ++y) {
-    const StoredPixel* source = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(frameWidth);
-    Pixel* row = rowAddress(frame, y);
-    for (int x = region.x; x < region.x + region.width; ++x) row[x] = fromStoredPixel(source[x]);
+    const unsigned char* source = pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(frameWidth) +
+                                            static_cast<std::size_t>(region.x)) *
+                                               pixelBytes;
+    expandPixels(pixelFormat, source, region.width, rowAddress(frame, y) + region.x);
   }
   return FrameRead::Frame;
 }
 
 FrameRead VrlFrameSource::skip(PixelBitmap&, long long& elapsedMs) {
-  const StoredPixel* pixels = nullptr;
+  const unsigned char* pixels = nullptr;
   return advance(elapsedMs, pixels);
 }
 

@@ -54,13 +54,14 @@ class VrlFrameSource final : public FrameSource {
   VrlFrameSource(std::unique_ptr<CaptureStreamReader> reader, std::unique_ptr<ByteSource> headers);
 
  private:
-  FrameRead advance(long long& elapsedMs, const StoredPixel*& pixels);
+  FrameRead advance(long long& elapsedMs, const unsigned char*& pixels);
 
   std::unique_ptr<CaptureStreamReader> reader;
   std::unique_ptr<ByteSource> headers;
   int frameInGroup = 0;
   int frameWidth = 0;
   int frameHeight = 0;
+  PixelFormat pixelFormat = PixelFormat::Rgb16;
   mutable long long headerDurationMs = -1;  // walked on first use
   bool limited = false;
   FrameRegion region;

@@ -1,6 +1,7 @@
-// --info: a summary of a stream read to its end (or to the damage), and what
-// the editing options would keep of it. Exits non-zero when the stream is
-// damaged, after using every complete group.
+// --info: a summary of a stream (its size, pixel format, groups, frames and
+// duration) read to its end (or to the damage), and what the editing options
+// would keep of it. Exits non-zero when the stream is damaged, after using
+// every complete group.
 #include "tools/convert/vrl_inspection.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "capture_stream/capture_stream_reader.h"
+#include "capture_stream/pixel_format.h"
 #include "tools/convert/edit_options.h"
 #include "tools/convert/timeline_editor.h"
 
@@ -80,6 +82,7 @@ int printInfo(const std::string& path, const EditOptions& edit) {
   if (groups > 0) {
     std::printf("size: %d x %d pixels, tiles of %d x %d\n", first.width, first.height, first.tileWidth,
                 first.tileHeight);
+    std::printf("pixels: %s\n", describePixelFormat(first.pixelFormat));
   }
   std::printf("groups: %d\nframes: %lld\n", groups, frames);
   std::printf("duration: %s (the sum of the recorded delays", secondsText(shownMs).c_str());

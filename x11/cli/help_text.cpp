@@ -31,6 +31,8 @@ const char* const HelpText =
     "  --big-font         large text on the title frame\n"
     "  --repeat N         GIF: play N times more (default 0: endlessly)\n"
     "  --transparency     GIF: unchanged pixels become transparent (smaller files)\n"
+    "  --exact-colours    .vrl: keep every colour exactly (24-bit pixels; the\n"
+    "                     default keeps 16 bits, about a tenth smaller)\n"
     "  --quiet            no progress line and no summary\n"
     "  --                 ends the options (for a file name starting with -)\n"
     "\n"

@@ -53,7 +53,8 @@ RecordParse parseRecordArguments(const std::vector<std::string>& arguments) {
   bool haveArea = false;
   bool haveTitleMs = false;
   bool optionsEnded = false;
-  std::string gifOnlyOption;  // the first option given that only GIF output knows
+  std::string gifOnlyOption;     // the first option given that only GIF output knows
+  std::string streamOnlyOption;  // the same for .vrl output
   std::vector<std::string> files;
 
   // Help is answered before anything else is read, so that a faulty line
@@ -99,11 +100,13 @@ RecordParse parseRecordArguments(const std::vector<std::string>& arguments) {
     if (name == "--press-rings") prefsBit = RecordPrefs::MousePress;
     if (name == "--big-font") prefsBit = RecordPrefs::BigFont;
     if (name == "--transparency") prefsBit = RecordPrefs::GifTransparency;
+    if (name == "--exact-colours") prefsBit = RecordPrefs::ExactColours;
     if (flag != nullptr || prefsBit != 0) {
       if (inlineValue) return fail(name + " takes no value.");
       if (flag != nullptr) *flag = true;
       out.options.prefs |= prefsBit;
       if (prefsBit == RecordPrefs::GifTransparency && gifOnlyOption.empty()) gifOnlyOption = name;
+      if (prefsBit == RecordPrefs::ExactColours) streamOnlyOption = name;
       continue;
     }
 
@@ -164,6 +167,9 @@ RecordParse parseRecordArguments(const std::vector<std::string>& arguments) {
   if (kind == OutputKind::None) return fail(quoted(out.output) + " ends neither in .gif nor in .vrl.");
   if (haveTitleMs && (out.options.prefs & RecordPrefs::TitleFrame) == 0) return fail("--title-ms needs --title.");
   if (kind != OutputKind::Gif && !gifOnlyOption.empty()) return fail(gifOnlyOption + " applies to GIF files only.");
+  if (kind != OutputKind::Stream && !streamOnlyOption.empty()) {
+    return fail(streamOnlyOption + " applies to .vrl files only.");
+  }
   if (out.durationMs > 0) {
     out.options.prefs |= RecordPrefs::AutoStop;
     out.options.stopafter = out.durationMs;

@@ -17,7 +17,8 @@ struct RecordArguments {
   int delayMs = 0;        // --delay: a countdown before the first frame
   bool cursor = true;     // --no-cursor clears it
   bool quiet = false;     // --quiet: no progress line and no summary
-  RecordOptions options;  // --title, --title-ms, --elapsed-time, --press-rings, --big-font, --repeat, --transparency
+  RecordOptions options;  // --title, --title-ms, --elapsed-time, --press-rings, --big-font, --repeat, --transparency,
+                          // --exact-colours
   std::string output;     // OUT.gif or OUT.vrl
 };
 

@@ -35,17 +35,21 @@
 
 #include "capture_stream/capture_stream_writer.h"
 #include "raster/memory_bitmap.h"
+#include "tests/core/capture_stream/fixture_frames.h"
 #include "tests/core/capture_stream/memory_sink.h"
+#include "tests/core/capture_stream/stream_walker.h"
 #include "tests/support/flipped_bitmap.h"
 
 namespace vistrel {
 namespace {
 
 // 3 groups (20, 20, 5 frames) of 70 x 20.
-std::vector<unsigned char> sampleStream() {
+std::vector<unsigned char> sampleStream(PixelFormat format = PixelFormat::Rgb16) {
   std::vector<unsigned char> bytes;
   {
-    auto writer = CaptureStreamWriter::create(std::make_unique<testing::RecordingSink>(bytes), {70, 20});
+    CaptureStreamParameters parameters{70, 20};
+    parameters.pixelFormat = format;
+    auto writer = CaptureStreamWriter::create(std::make_unique<testing::RecordingSink>(bytes), parameters);
     MemoryBitmap frame(70, 20, 4);
     std::mt19937 random(3);
     for (int i = 0; i < 45; ++i) {
@@ -72,7 +76,7 @@ Outcome readAll(const std::vector<unsigned char>& bytes) {
   Outcome outcome;
   while (reader.nextGroup()) {
     ++outcome.groups;
-    while (reader.nextFrame() != nullptr) ++outcome.frames;
+    while (reader.nextFrameBytes() != nullptr) ++outcome.frames;
   }
   outcome.stop = reader.stop();
   outcome.message = reader.stopMessage();
@@ -120,24 +124,28 @@ TEST(CaptureStreamReader, FileWithoutAKnownSizeFailsRatherThanLookingEmpty) {
 }
 #endif
 
+constexpr PixelFormat bothFormats[] = {PixelFormat::Rgb16, PixelFormat::Rgb24};
+
 TEST(CaptureStreamReader, TruncatedFileYieldsEveryCompleteGroupThenSaysWhere) {
-  const std::vector<unsigned char> whole = sampleStream();
-  const std::vector<std::size_t> offsets = groupOffsets(whole);
-  ASSERT_EQ(offsets.size(), 4u);
-  const int framesBefore[] = {0, 20, 40};
-  for (int g = 0; g < 3; ++g) {
-    // Inside the fixed header, inside the delays, inside the payload, one short.
-    for (std::size_t cut : {offsets[g] + 1, offsets[g] + 40, offsets[g] + 120, offsets[g + 1] - 1}) {
-      const Outcome outcome =
-          readAll(std::vector<unsigned char>(whole.begin(), whole.begin() + static_cast<long>(cut)));
-      EXPECT_EQ(outcome.stop, ReadStop::Truncated) << "cut at " << cut;
-      EXPECT_EQ(outcome.groups, g) << "cut at " << cut;
-      EXPECT_EQ(outcome.frames, framesBefore[g]) << "cut at " << cut;
-      EXPECT_NE(outcome.message.find("offset " + std::to_string(offsets[g])), std::string::npos) << outcome.message;
+  for (const PixelFormat format : bothFormats) {
+    const std::vector<unsigned char> whole = sampleStream(format);
+    const std::vector<std::size_t> offsets = groupOffsets(whole);
+    ASSERT_EQ(offsets.size(), 4u);
+    const int framesBefore[] = {0, 20, 40};
+    for (int g = 0; g < 3; ++g) {
+      // Inside the fixed header, inside the delays, inside the payload, one short.
+      for (std::size_t cut : {offsets[g] + 1, offsets[g] + 40, offsets[g] + 120, offsets[g + 1] - 1}) {
+        const Outcome outcome =
+            readAll(std::vector<unsigned char>(whole.begin(), whole.begin() + static_cast<long>(cut)));
+        EXPECT_EQ(outcome.stop, ReadStop::Truncated) << "cut at " << cut;
+        EXPECT_EQ(outcome.groups, g) << "cut at " << cut;
+        EXPECT_EQ(outcome.frames, framesBefore[g]) << "cut at " << cut;
+        EXPECT_NE(outcome.message.find("offset " + std::to_string(offsets[g])), std::string::npos) << outcome.message;
+      }
     }
+    EXPECT_EQ(readAll(whole).stop, ReadStop::End);
+    EXPECT_EQ(readAll(whole).frames, 45);
   }
-  EXPECT_EQ(readAll(whole).stop, ReadStop::End);
-  EXPECT_EQ(readAll(whole).frames, 45);
 }
 
 // A skipped group's payload is never inflated, so damage in it goes unseen
@@ -171,6 +179,70 @@ TEST(CaptureStreamReader, SkippedGroupsGiveNoFramesAndAreNotInflated) {
 
 // A tail too short for a header is a cut-off recording only when it starts
 // the way a header does.
+// A 16-bit stream written before the stream had a second pixel format: it
+// reads as the truncation of its frames, and the same frames written now
+// give the same bytes, as an independent walk of both files sees them.
+TEST(CaptureStreamReader, SixteenBitFilesFromBeforeReadAsEverAndAreWrittenAlike) {
+  using namespace testing;
+  std::ifstream in(std::string(VISTREL_STREAM_FIXTURES) + "/sixteen-bit-300x40", std::ios::binary);
+  const std::vector<unsigned char> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(kept.empty());
+  CaptureStreamReader reader(memorySource(kept.data(), kept.size()));
+  MemoryBitmap drawn(FixtureWidth, FixtureHeight, 4);
+  MemoryBitmap widened(FixtureWidth, FixtureHeight, 4);
+  int frame = 0;
+  while (reader.nextGroup()) {
+    EXPECT_EQ(reader.group().pixelFormat, PixelFormat::Rgb16);
+    while (const StoredPixel* pixels = reader.nextFrame()) {
+      EXPECT_EQ(reader.group().delays.at(static_cast<std::size_t>(frame % DefaultFramesPerGroup)), FixtureDelayMs);
+      drawFixtureFrame(drawn, frame);
+      expandStoredFrame(pixels, FixtureWidth, FixtureHeight, widened);
+      for (int y = 0; y < FixtureHeight; ++y) {
+        for (int x = 0; x < FixtureWidth; ++x) {
+          ASSERT_EQ(rowAddress(widened, y)[x], fromStoredPixel(toStoredPixel(rowAddress(drawn, y)[x])))
+              << "frame " << frame << " at " << x << "," << y;
+        }
+      }
+      ++frame;
+    }
+  }
+  EXPECT_EQ(reader.stop(), ReadStop::End) << reader.stopMessage();
+  EXPECT_EQ(frame, FixtureFrames);
+
+  std::vector<unsigned char> now;
+  {
+    auto writer =
+        CaptureStreamWriter::create(std::make_unique<testing::RecordingSink>(now), {FixtureWidth, FixtureHeight});
+    for (int f = 0; f < FixtureFrames; ++f) {
+      drawFixtureFrame(drawn, f);
+      writer->addFrame(&drawn, FixtureDelayMs);
+    }
+  }
+  // What deflate makes of the data depends on its settings, which may
+  // change; the data, the tracks and every other header field may not.
+  const testing::Walk walkedNow = testing::walkStream(now);
+  const testing::Walk walkedKept = testing::walkStream(kept);
+  ASSERT_EQ(walkedNow.error, "");
+  ASSERT_EQ(walkedKept.error, "");
+  ASSERT_EQ(walkedNow.groups.size(), walkedKept.groups.size());
+  const auto fields = [](const testing::WalkedGroup& group) {
+    return std::vector<std::int64_t>{group.magic,     group.pixelBits,  group.width,      group.height,
+                                     group.tileWidth, group.tileHeight, group.frameCount, group.uncompressedSize};
+  };
+  for (std::size_t g = 0; g < walkedKept.groups.size(); ++g) {
+    const testing::WalkedGroup& a = walkedNow.groups[g];
+    const testing::WalkedGroup& b = walkedKept.groups[g];
+    EXPECT_EQ(fields(a), fields(b)) << "group " << g;
+    EXPECT_EQ(a.delays, b.delays) << "group " << g;
+    EXPECT_TRUE(a.tracks == b.tracks) << "group " << g;
+    EXPECT_TRUE(a.frames == b.frames) << "group " << g;
+  }
+  // The file was written at level 9.
+  if (DeflateLevel == 9) {
+    EXPECT_TRUE(now == kept) << now.size() << " bytes written, " << kept.size() << " kept";
+  }
+}
+
 TEST(CaptureStreamReader, StrayBytesAfterTheLastGroupAreCorrupt) {
   const std::vector<unsigned char> whole = sampleStream();
   const std::vector<unsigned char> magic(whole.begin(), whole.begin() + 4);
@@ -194,36 +266,53 @@ TEST(CaptureStreamReader, StrayBytesAfterTheLastGroupAreCorrupt) {
   }
 }
 
+// In either pixel format; a pixel format the reader does not know is
+// refused as such, one that differs from the first group's as damage.
 TEST(CaptureStreamReader, CorruptHeaderFieldsStopAtTheirGroup) {
-  const std::vector<unsigned char> whole = sampleStream();
-  const std::size_t second = groupOffsets(whole)[1];
-  struct Case {
-    const char* what;
-    std::size_t field;
-    std::uint32_t value;
-  };
-  const Case cases[] = {
-      {"magic", 0, 0x5A3D7E28},
-      {"pixel bits", 4, 32},
-      {"width differs from the first group", 8, 71},
-      {"zero height", 12, 0},
-      {"negative tile width", 16, 0x80000000},
-      {"no frames", 24, 0},
-      {"257 frames", 24, 257},
-      {"payload past the end of the file", 28, 0x7FFFFFFF},
-      {"compressed size too small", 28, 10},
-      {"more data than the frames can hold", 32, 70 * 20 * 2 * 20 + 19 * 5 + 1},
-      {"less data than one frame", 32, 70 * 20 * 2},
-  };
-  for (const Case& c : cases) {
-    std::vector<unsigned char> bytes = whole;
-    putWord(bytes, second + c.field, c.value);
-    const Outcome outcome = readAll(bytes);
-    EXPECT_EQ(outcome.groups, 1) << c.what;
-    EXPECT_EQ(outcome.frames, 20) << c.what;
-    EXPECT_TRUE(outcome.stop == ReadStop::Corrupt || outcome.stop == ReadStop::Truncated) << c.what;
-    EXPECT_NE(outcome.message.find("offset " + std::to_string(second)), std::string::npos)
-        << c.what << ": " << outcome.message;
+  for (const PixelFormat format : bothFormats) {
+    const std::vector<unsigned char> whole = sampleStream(format);
+    const std::size_t second = groupOffsets(whole)[1];
+    const std::uint32_t pixelBytes = static_cast<std::uint32_t>(storedPixelBytes(format));
+    const std::uint32_t otherFormat = format == PixelFormat::Rgb16 ? 24 : 16;
+    struct Case {
+      const char* what;
+      std::size_t field;
+      std::uint32_t value;
+      ReadStop stop = ReadStop::Corrupt;  // or Truncated
+    };
+    const Case cases[] = {
+        {"magic", 0, 0x5A3D7E28},
+        {"32-bit pixels", 4, 32, ReadStop::Unsupported},
+        {"no pixel bits", 4, 0, ReadStop::Unsupported},
+        {"8-bit pixels", 4, 8, ReadStop::Unsupported},
+        {"the other pixel format", 4, otherFormat},
+        {"width differs from the first group", 8, 71},
+        {"zero height", 12, 0},
+        {"negative tile width", 16, 0x80000000},
+        {"no frames", 24, 0},
+        {"257 frames", 24, 257},
+        {"payload past the end of the file", 28, 0x7FFFFFFF},
+        {"compressed size too small", 28, 10},
+        {"more data than the frames can hold", 32, 70 * 20 * pixelBytes * 20 + 19 * 5 + 1},
+        {"less data than one frame", 32, 70 * 20 * pixelBytes},
+    };
+    for (const Case& c : cases) {
+      std::vector<unsigned char> bytes = whole;
+      putWord(bytes, second + c.field, c.value);
+      const Outcome outcome = readAll(bytes);
+      EXPECT_EQ(outcome.groups, 1) << c.what;
+      EXPECT_EQ(outcome.frames, 20) << c.what;
+      if (c.stop == ReadStop::Corrupt) {
+        EXPECT_TRUE(outcome.stop == ReadStop::Corrupt || outcome.stop == ReadStop::Truncated) << c.what;
+      } else {
+        EXPECT_EQ(outcome.stop, c.stop) << c.what;
+        EXPECT_NE(outcome.message.find(std::to_string(c.value) + " bits, a format this reader does not know"),
+                  std::string::npos)
+            << outcome.message;
+      }
+      EXPECT_NE(outcome.message.find("offset " + std::to_string(second)), std::string::npos)
+          << c.what << ": " << outcome.message;
+    }
   }
 }
 

@@ -249,53 +249,72 @@ TEST(CaptureStreamWriter, FramesOfAnotherSizeLeaveNoTrace) {
   EXPECT_EQ(with, without);
 }
 
-TEST(CaptureStreamWriter, FramesReadBackAsTheirSixteenBitTruncation) {
+// 16-bit frames come back as their truncation, 24-bit ones exactly (alpha
+// aside), whichever way up the bitmap lies; a change in the low bits alone is
+// a change for 24 bits.
+TEST(CaptureStreamWriter, FramesReadBackAsTheirFormatKeepsThem) {
   const int width = 200;
   const int height = 37;
-  std::vector<unsigned char> bytes;
-  std::vector<std::vector<StoredPixel>> expected;
-  std::vector<std::int32_t> delays;
-  {
-    auto writer = writerInto(bytes, width, height, 7);
-    MemoryBitmap frame(width, height, 4);
-    paint(frame, 11);
-    std::mt19937 random(5);
-    for (int i = 0; i < 45; ++i) {
-      // A few scattered changes per frame, as typing and pointer motion give.
-      for (int change = 0; change < 3; ++change) {
-        rowAddress(frame, static_cast<int>(random() % height))[random() % width] = random();
+  for (const PixelFormat format : {PixelFormat::Rgb16, PixelFormat::Rgb24}) {
+    std::vector<unsigned char> bytes;
+    std::vector<std::vector<Pixel>> expected;
+    std::vector<std::int32_t> delays;
+    {
+      CaptureStreamParameters parameters{width, height, 7};
+      parameters.pixelFormat = format;
+      auto writer = CaptureStreamWriter::create(std::make_unique<RecordingSink>(bytes), parameters);
+      testing::FlippedBitmap frame(width, height);
+      paint(frame, 11);
+      std::mt19937 random(5);
+      for (int i = 0; i < 45; ++i) {
+        // A few scattered changes per frame, as typing and pointer motion
+        // give, and in every fifth frame one in the lowest bit of blue.
+        for (int change = 0; change < 3; ++change) {
+          rowAddress(frame, static_cast<int>(random() % height))[random() % width] = random();
+        }
+        if (i % 5 == 4) rowAddress(frame, i % height)[i] ^= 1;
+        writer->addFrame(&frame, i * 10 - 5);
+        std::vector<Pixel> shown;
+        for (int y = 0; y < height; ++y) {
+          for (int x = 0; x < width; ++x) {
+            const Pixel pixel = rowAddress(frame, y)[x];
+            shown.push_back(format == PixelFormat::Rgb16 ? fromStoredPixel(toStoredPixel(pixel)) : pixel | 0xFF000000);
+          }
+        }
+        expected.push_back(shown);
+        delays.push_back(i * 10 - 5);
       }
-      writer->addFrame(&frame, i * 10 - 5);
-      std::vector<StoredPixel> stored;
-      for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) stored.push_back(toStoredPixel(rowAddress(frame, y)[x]));
+    }
+    CaptureStreamReader reader(memorySource(bytes.data(), bytes.size()));
+    MemoryBitmap widened(width, height, 4);
+    std::size_t frames = 0;
+    while (reader.nextGroup()) {
+      EXPECT_EQ(reader.group().width, width);
+      EXPECT_EQ(reader.group().pixelFormat, format);
+      for (int f = 0; f < reader.group().frameCount; ++f) {
+        const unsigned char* pixels = reader.nextFrameBytes();
+        ASSERT_NE(pixels, nullptr);
+        ASSERT_LT(frames, expected.size());
+        EXPECT_EQ(reader.group().delays[f], delays[frames]);
+        expandStoredFrame(pixels, format, width, height, widened);
+        for (int y = 0; y < height; ++y) {
+          const Pixel* row = rowAddress(widened, y);
+          ASSERT_TRUE(std::equal(row, row + width, expected[frames].begin() + y * width))
+              << static_cast<int>(format) << " bits, frame " << frames << ", row " << y;
+        }
+        ++frames;
       }
-      expected.push_back(stored);
-      delays.push_back(i * 10 - 5);
+      EXPECT_EQ(reader.nextFrameBytes(), nullptr);
     }
+    EXPECT_EQ(reader.stop(), ReadStop::End) << reader.stopMessage();
+    EXPECT_EQ(frames, expected.size());
   }
-  CaptureStreamReader reader(memorySource(bytes.data(), bytes.size()));
-  std::size_t frames = 0;
-  while (reader.nextGroup()) {
-    EXPECT_EQ(reader.group().width, width);
-    for (int f = 0; f < reader.group().frameCount; ++f) {
-      const StoredPixel* pixels = reader.nextFrame();
-      ASSERT_NE(pixels, nullptr);
-      ASSERT_LT(frames, expected.size());
-      EXPECT_EQ(reader.group().delays[f], delays[frames]);
-      EXPECT_TRUE(std::equal(expected[frames].begin(), expected[frames].end(), pixels)) << "frame " << frames;
-      ++frames;
-    }
-    EXPECT_EQ(reader.nextFrame(), nullptr);
-  }
-  EXPECT_EQ(reader.stop(), ReadStop::End) << reader.stopMessage();
-  EXPECT_EQ(frames, expected.size());
 }
 
 // The file as the format's rules give it, built here without the writer:
 // each group's tracks gathered in one buffer and deflated in one call, on a
 // stream of its own with the format's settings.
-std::vector<unsigned char> encodeIndependently(const std::vector<std::vector<StoredPixel>>& frames,
+std::vector<unsigned char> encodeIndependently(const std::vector<std::vector<Pixel>>& frames,
                                                const std::vector<std::int32_t>& delays,
                                                const std::vector<std::size_t>& groupEnds,
                                                const CaptureStreamParameters& parameters) {
@@ -318,9 +337,17 @@ std::vector<unsigned char> encodeIndependently(const std::vector<std::vector<Sto
         std::vector<unsigned char> bytes;
         for (int row = y; row < y + h; ++row) {
           for (int column = x; column < x + w; ++column) {
-            const StoredPixel pixel = frames[f][static_cast<std::size_t>(row * width + column)];
-            bytes.push_back(static_cast<unsigned char>(pixel));
-            bytes.push_back(static_cast<unsigned char>(pixel >> 8));
+            const Pixel pixel = frames[f][static_cast<std::size_t>(row * width + column)];
+            const int red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+            if (parameters.pixelFormat == PixelFormat::Rgb16) {
+              const int stored = (red >> 3) | (green >> 2) << 5 | (blue >> 3) << 11;
+              bytes.push_back(static_cast<unsigned char>(stored));
+              bytes.push_back(static_cast<unsigned char>(stored >> 8));
+            } else {
+              bytes.push_back(static_cast<unsigned char>(green));
+              bytes.push_back(static_cast<unsigned char>(red - green));
+              bytes.push_back(static_cast<unsigned char>(blue - green));
+            }
           }
         }
         return bytes;
@@ -352,10 +379,10 @@ std::vector<unsigned char> encodeIndependently(const std::vector<std::vector<Sto
     payload.resize(payload.size() - stream.avail_out);
     deflateEnd(&stream);
     for (const std::uint32_t value :
-         {GroupMagic, 16u, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(parameters.height),
-          static_cast<std::uint32_t>(parameters.tileWidth), static_cast<std::uint32_t>(parameters.tileHeight),
-          static_cast<std::uint32_t>(end - first), static_cast<std::uint32_t>(payload.size()),
-          static_cast<std::uint32_t>(data.size())}) {
+         {GroupMagic, static_cast<std::uint32_t>(parameters.pixelFormat), static_cast<std::uint32_t>(width),
+          static_cast<std::uint32_t>(parameters.height), static_cast<std::uint32_t>(parameters.tileWidth),
+          static_cast<std::uint32_t>(parameters.tileHeight), static_cast<std::uint32_t>(end - first),
+          static_cast<std::uint32_t>(payload.size()), static_cast<std::uint32_t>(data.size())}) {
       word(file, value);
     }
     for (std::size_t f = first; f < end; ++f) word(file, static_cast<std::uint32_t>(delays[f]));
@@ -367,55 +394,59 @@ std::vector<unsigned char> encodeIndependently(const std::vector<std::vector<Sto
 
 // Screens that stand still, change in a few places and scroll, in frame
 // sizes that do and do not fill their tiles, with group lengths from 1 up,
-// some finished in the middle of a group: byte for byte what the format's
-// rules and zlib give.
+// some finished in the middle of a group, in both pixel formats: byte for
+// byte what the format's rules and zlib give.
 TEST(CaptureStreamWriter, FileEqualsAnIndependentEncodingOfTheSameFrames) {
   struct Case {
     int width, height, framesPerGroup, tileWidth, tileHeight, frames, finishAfter;
   };
   const Case cases[] = {
-      {64, 32, 20, 128, 16, 0, -1},  {300, 40, 20, 128, 16, 47, -1}, {130, 70, 7, 32, 8, 30, 11},
-      {17, 9, 1, 4, 4, 6, -1},       {200, 120, 20, 128, 16, 61, 39}, {96, 48, 256, 16, 16, 260, -1},
-      {1, 1, 3, 1, 1, 8, 4},         {250, 33, 5, 250, 33, 23, 0},
+      {64, 32, 20, 128, 16, 0, -1}, {300, 40, 20, 128, 16, 47, -1},  {130, 70, 7, 32, 8, 30, 11},
+      {17, 9, 1, 4, 4, 6, -1},      {200, 120, 20, 128, 16, 61, 39}, {96, 48, 256, 16, 16, 260, -1},
+      {1, 1, 3, 1, 1, 8, 4},        {250, 33, 5, 250, 33, 23, 0},
   };
-  for (const Case& c : cases) {
-    CaptureStreamParameters parameters{c.width, c.height, c.framesPerGroup, c.tileWidth, c.tileHeight};
-    std::vector<unsigned char> bytes;
-    std::vector<std::vector<StoredPixel>> frames;
-    std::vector<std::int32_t> delays;
-    std::vector<std::size_t> groupEnds;
-    {
-      auto writer = CaptureStreamWriter::create(std::make_unique<RecordingSink>(bytes), parameters);
-      MemoryBitmap page(c.width, c.height * 3, 4);
-      paint(page, static_cast<std::uint32_t>(c.width));
-      std::mt19937 random(static_cast<std::uint32_t>(c.frames));
-      std::size_t groupStart = 0;
-      for (int i = 0; i < c.frames; ++i) {
-        const int phase = (i / 9) % 3;  // still, a few changes, scrolling
-        if (phase == 1) {
-          for (int change = 0; change < 2; ++change)
-            rowAddress(page, static_cast<int>(random() % (c.height * 3)))[random() % c.width] = random();
+  for (const PixelFormat format : {PixelFormat::Rgb16, PixelFormat::Rgb24}) {
+    for (const Case& c : cases) {
+      CaptureStreamParameters parameters{c.width, c.height, c.framesPerGroup, c.tileWidth, c.tileHeight};
+      parameters.pixelFormat = format;
+      std::vector<unsigned char> bytes;
+      std::vector<std::vector<Pixel>> frames;
+      std::vector<std::int32_t> delays;
+      std::vector<std::size_t> groupEnds;
+      {
+        auto writer = CaptureStreamWriter::create(std::make_unique<RecordingSink>(bytes), parameters);
+        MemoryBitmap page(c.width, c.height * 3, 4);
+        paint(page, static_cast<std::uint32_t>(c.width));
+        std::mt19937 random(static_cast<std::uint32_t>(c.frames));
+        std::size_t groupStart = 0;
+        for (int i = 0; i < c.frames; ++i) {
+          const int phase = (i / 9) % 3;  // still, a few changes, scrolling
+          if (phase == 1) {
+            for (int change = 0; change < 2; ++change)
+              rowAddress(page, static_cast<int>(random() % (c.height * 3)))[random() % c.width] = random();
+          }
+          const int scroll = phase == 2 ? (i % 9) * 3 % (c.height * 2 + 1) : 0;
+          SubBitmap view(&page, 0, scroll, c.width, c.height);
+          writer->addFrame(&view, (i * 37) % 90 - 5);
+          frames.emplace_back();
+          for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) frames.back().push_back(rowAddress(view, y)[x]);
+          }
+          delays.push_back((i * 37) % 90 - 5);
+          if (frames.size() - groupStart == static_cast<std::size_t>(c.framesPerGroup) || i == c.finishAfter) {
+            groupEnds.push_back(frames.size());
+            groupStart = frames.size();
+          }
+          if (i == c.finishAfter) {
+            EXPECT_TRUE(writer->finish());
+          }
         }
-        const int scroll = phase == 2 ? (i % 9) * 3 % (c.height * 2 + 1) : 0;
-        SubBitmap view(&page, 0, scroll, c.width, c.height);
-        writer->addFrame(&view, (i * 37) % 90 - 5);
-        frames.emplace_back();
-        for (int y = 0; y < c.height; ++y) {
-          for (int x = 0; x < c.width; ++x) frames.back().push_back(toStoredPixel(rowAddress(view, y)[x]));
-        }
-        delays.push_back((i * 37) % 90 - 5);
-        if (frames.size() - groupStart == static_cast<std::size_t>(c.framesPerGroup) || i == c.finishAfter) {
-          groupEnds.push_back(frames.size());
-          groupStart = frames.size();
-        }
-        if (i == c.finishAfter) {
-          EXPECT_TRUE(writer->finish());
-        }
+        if (frames.size() > groupStart) groupEnds.push_back(frames.size());
       }
-      if (frames.size() > groupStart) groupEnds.push_back(frames.size());
+      EXPECT_EQ(bytes, encodeIndependently(frames, delays, groupEnds, parameters))
+          << static_cast<int>(format) << " bits, " << c.width << "x" << c.height << ", " << c.frames << " frames by "
+          << c.framesPerGroup;
     }
-    EXPECT_EQ(bytes, encodeIndependently(frames, delays, groupEnds, parameters))
-        << c.width << "x" << c.height << ", " << c.frames << " frames by " << c.framesPerGroup;
   }
 }
 
@@ -502,22 +533,32 @@ TEST(CaptureStreamWriter, AGroupThatRunsOutOfMemoryIsLeftOutAndLaterGroupsReadBa
 TEST(CaptureStreamWriter, ParametersOutsideTheFormatWriteNothing) {
   struct Case {
     int width, height, framesPerGroup, tileWidth, tileHeight;
+    PixelFormat format = PixelFormat::Rgb16;
   };
   const Case cases[] = {
-      {0, 10, 20, 128, 16}, {10, 0, 20, 128, 16},  {10, 10, 0, 128, 16},        {10, 10, 257, 128, 16},
-      {10, 10, 20, 0, 16},  {10, 10, 20, 128, -1}, {40000, 40000, 20, 128, 16},  // 20 frames of 3.2 GB do not fit a
-                                                                                 // group
+      {0, 10, 20, 128, 16},
+      {10, 0, 20, 128, 16},
+      {10, 10, 0, 128, 16},
+      {10, 10, 257, 128, 16},
+      {10, 10, 20, 0, 16},
+      {10, 10, 20, 128, -1},
+      {40000, 40000, 20, 128, 16},                    // 20 frames of 3.2 GB do not fit a group
+      {7300, 7300, 20, 128, 16, PixelFormat::Rgb24},  // they fit at 16 bits, not at 24
+      {10, 10, 20, 128, 16, static_cast<PixelFormat>(32)},
   };
   for (const Case& c : cases) {
     std::vector<unsigned char> bytes;
-    auto writer = CaptureStreamWriter::create(std::make_unique<RecordingSink>(bytes),
-                                              {c.width, c.height, c.framesPerGroup, c.tileWidth, c.tileHeight});
+    CaptureStreamParameters parameters{c.width, c.height, c.framesPerGroup, c.tileWidth, c.tileHeight};
+    parameters.pixelFormat = c.format;
+    auto writer = CaptureStreamWriter::create(std::make_unique<RecordingSink>(bytes), parameters);
     MemoryBitmap frame(c.width > 0 && c.width < 100 ? c.width : 1, c.height > 0 && c.height < 100 ? c.height : 1, 4);
     writer->addFrame(&frame, 0);
-    EXPECT_FALSE(writer->finish()) << c.width << "x" << c.height;
+    EXPECT_FALSE(writer->finish()) << c.width << "x" << c.height << ", " << static_cast<int>(c.format) << " bits";
     EXPECT_EQ(writer->damage(), StreamDamage::InvalidParameters);
     EXPECT_TRUE(bytes.empty());
   }
+  // The 24-bit case is refused for its pixels alone.
+  EXPECT_TRUE(validParameters({7300, 7300, 20, 128, 16}));
 }
 
 TEST(CaptureStreamWriter, UnopenableFileIsReportedAndNothingBreaks) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -126,7 +127,8 @@ TEST_F(ConvertVrlTest, ReencodingGivesTheSameBytes) {
 TEST_F(ConvertVrlTest, InfoSummarisesAndReportsDamage) {
   const ToolRun whole = runTool("--info \"" + stream + "\"");
   EXPECT_EQ(whole.status, 0);
-  for (const char* line : {"size: 96 x 40 pixels", "groups: 3", "frames: 45", "duration: 1.800 s", "damage: none"}) {
+  for (const char* line :
+       {"size: 96 x 40 pixels", "pixels: 16-bit", "groups: 3", "frames: 45", "duration: 1.800 s", "damage: none"}) {
     EXPECT_NE(whole.output.find(line), std::string::npos) << line << " in\n" << whole.output;
   }
 
@@ -191,7 +193,7 @@ StreamContents readStream(const std::string& path) {
   StreamContents contents;
   auto reader = CaptureStreamReader::open(path);
   while (reader->nextGroup()) {
-    while (reader->nextFrame() != nullptr) ++contents.frames;
+    while (reader->nextFrameBytes() != nullptr) ++contents.frames;
   }
   contents.stop = reader->stop();
   return contents;
@@ -285,6 +287,108 @@ TEST_F(ConvertVrlTest, DamagedStreamKeepsTheFramesOfItsCompleteGroups) {
     const StreamContents written = readStream(vrl);
     EXPECT_EQ(written.frames, kept);
     EXPECT_EQ(written.stop, ReadStop::End);
+  }
+}
+
+// Frame i of a 24-bit stream: colours whose low bits 16-bit pixels would
+// lose, a gradient row among them, but fewer than a GIF frame's 256.
+void paintExactFrame(MemoryBitmap& frame, int i) {
+  clearBitmap(&frame, makePixel(201, 199, 203));
+  for (int y = 8; y < 24; ++y) {
+    for (int x = 0; x < 12; ++x) rowAddress(frame, y)[(i * 2 + x) % Width] = makePixel(253, 37 * (i % 6) + 1, 5);
+  }
+  for (int x = 0; x < Width; ++x) rowAddress(frame, 30 + i % 5)[x] = makePixel(x * 2 + 1, 77, 130 + i);
+}
+
+// Every output takes a 24-bit stream's frames at full precision: --frames
+// PNGs, as ffmpeg decodes them, hold every pixel exactly, and the GIF shows
+// what the frames give as raw input; re-encoding with --exact-colours gives
+// the same bytes, and an edit keeps 24 bits unasked; --info names the format.
+TEST(ConvertExactColours, TwentyFourBitStreamsConvertExactly) {
+  constexpr int ExactFrames = 25;
+  const std::string exact = testing::temporaryPath("exact.vrl");
+  {
+    CaptureStreamParameters parameters{Width, Height};
+    parameters.pixelFormat = PixelFormat::Rgb24;
+    auto writer = CaptureStreamWriter::create(exact, parameters);
+    MemoryBitmap frame(Width, Height, 4);
+    for (int i = 0; i < ExactFrames; ++i) {
+      paintExactFrame(frame, i);
+      writer->addFrame(&frame, DelayMs);
+    }
+    ASSERT_TRUE(writer->finish());
+  }
+  const ToolRun info = runTool("--info \"" + exact + "\"");
+  EXPECT_NE(info.output.find("pixels: 24-bit (exact colours)"), std::string::npos) << info.output;
+
+  const std::string again = testing::temporaryPath("exact-again.vrl");
+  ASSERT_EQ(runTool("--exact-colours \"" + exact + "\" \"" + again + "\"").status, 0);
+  EXPECT_TRUE(readBytes(again) == readBytes(exact));
+  const std::string kept = testing::temporaryPath("exact-kept.vrl");
+  ASSERT_EQ(runTool("--to 0.5 \"" + exact + "\" \"" + kept + "\"").status, 0);
+  EXPECT_NE(runTool("--info \"" + kept + "\"").output.find("pixels: 24-bit"), std::string::npos);
+
+  MemoryBitmap expected(Width, Height, 4);
+  const auto expectExact = [&](int i, const auto& pixelAt, const char* what) {
+    paintExactFrame(expected, i);
+    for (int y = 0; y < Height; ++y) {
+      for (int x = 0; x < Width; ++x) {
+        ASSERT_EQ(pixelAt(x, y), rowAddress(expected, y)[x] & 0xFFFFFF) << what << " " << i << ": " << x << "," << y;
+      }
+    }
+  };
+
+  // The GIF writer's palette is its own: the GIF of the stream must show
+  // what the frames themselves give.
+  const std::string raw = testing::temporaryPath("exact-frames.bgra");
+  {
+    std::vector<unsigned char> bytes;
+    MemoryBitmap frame(Width, Height, 4);
+    for (int i = 0; i < ExactFrames; ++i) {
+      paintExactFrame(frame, i);
+      for (int y = 0; y < Height; ++y) {
+        const auto* row = reinterpret_cast<const unsigned char*>(rowAddress(frame, y));
+        bytes.insert(bytes.end(), row, row + Width * 4);
+      }
+    }
+    writeBytes(raw, bytes);
+  }
+  const std::string gif = testing::temporaryPath("exact.gif");
+  const std::string rawGif = testing::temporaryPath("exact-raw.gif");
+  ASSERT_EQ(runTool("\"" + exact + "\" \"" + gif + "\"").status, 0);
+  ASSERT_EQ(runTool("--raw 96x40 --delay 40 \"" + raw + "\" \"" + rawGif + "\"").status, 0);
+  // Timing aside (a stream's frames carry their own), the pictures are the
+  // same, in the same order.
+  const auto pictures = [](const std::string& path) {
+    std::vector<std::vector<Pixel>> shown;
+    for (const auto& frame : testing::decodeGif(path).frames) {
+      if (shown.empty() || frame.screen != shown.back()) shown.push_back(frame.screen);
+    }
+    return shown;
+  };
+  const std::vector<std::vector<Pixel>> fromStream = pictures(gif);
+  EXPECT_EQ(fromStream.size(), static_cast<std::size_t>(ExactFrames));
+  EXPECT_TRUE(fromStream == pictures(rawGif));
+
+  if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string frames = testing::temporaryPath("exact-frames");
+  std::filesystem::remove_all(frames);
+  ASSERT_EQ(runTool("--frames \"" + frames + "\" \"" + exact + "\"").status, 0);
+  const std::string decoded = testing::temporaryPath("exact-frames.rgb");
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -i \"" + frames + "/frame-%06d.png\" -f rawvideo -pix_fmt rgb24 \"" +
+                         decoded + "\"")
+                            .c_str()),
+            0);
+  const std::vector<unsigned char> rgb = readBytes(decoded);
+  ASSERT_EQ(rgb.size(), static_cast<std::size_t>(ExactFrames * Width * Height * 3));
+  for (int i = 0; i < ExactFrames; ++i) {
+    expectExact(
+        i,
+        [&](int x, int y) {
+          const unsigned char* at = &rgb[(static_cast<std::size_t>(i * Height + y) * Width + x) * 3];
+          return makePixel(at[0], at[1], at[2]) & 0xFFFFFF;
+        },
+        "PNG");
   }
 }
 

@@ -5,6 +5,9 @@ area, and the delays put each picture where the clock saw it."""
 import time
 import unittest
 
+from PIL import ImageChops
+
+from stream_decoding import read_stream
 from x11_e2e_support import (LOAD_SLACK_MS, SessionCase, area_argument, differing_box, differing_box_16, file_size,
                              gif_frames, screenshot, stream_frames, test_picture, wait_until)
 
@@ -13,6 +16,11 @@ PICTURES = 6
 PICTURE_MS = 400
 FPS = 10
 INTERVAL_MS = 120  # 1000 / 10 on a 30 ms tick: every fourth tick
+
+
+def exact_difference(a, b):
+    """The bounding box of the pixels where a and b differ at all, or None."""
+    return ImageChops.difference(a.convert("RGB"), b.convert("RGB")).getbbox()
 
 
 def first_showing(frames, pictures, compare):
@@ -24,11 +32,11 @@ def first_showing(frames, pictures, compare):
 
 
 class RecordingTest(SessionCase):
-    def record_scene(self, name, compare, frames_of):
+    def record_scene(self, name, compare, frames_of, options=()):
         scene = self.scene(AREA)
         scene.show_number(0)
         path = self.path(name)
-        recording = self.recording(["--area", area_argument(AREA), "--fps", FPS, "--quiet", path])
+        recording = self.recording(["--area", area_argument(AREA), "--fps", FPS, "--quiet", *options, path])
         # The first frame is in once the file has more than its header; a
         # .vrl holds nothing until its first group, so the start is waited
         # for by time there, which the checks below allow for.
@@ -82,6 +90,11 @@ class RecordingTest(SessionCase):
         for i in range(len(taken)):
             for j in range(i + 1, len(taken)):
                 self.assertGreaterEqual(taken[j] - taken[i], (j - i - 1) * interval, delays)
+
+    def test_a_stream_with_exact_colours_holds_every_picture_exactly(self):
+        # The pictures' colours have low bits that 16-bit pixels lose.
+        self.record_scene("exact.vrl", exact_difference, stream_frames, ["--exact-colours"])
+        self.assertEqual(read_stream(self.path("exact.vrl")).pixel_bits, 24)
 
     def test_duration_stops_after_the_recorded_time(self):
         scene = self.scene(AREA)

@@ -16,7 +16,7 @@ from PIL import Image, ImageDraw
 
 from gif_decoding import read_gif
 from picture_comparison import differing_box, differing_box_16
-from stream_decoding import read_stream
+from stream_decoding import frame_rgb, read_stream
 from x_display import (SCREEN_HEIGHT, SCREEN_WIDTH, TIMEOUT, PrivateDisplayCase, park_pointer, screenshot,
                        wait_until, xdotool)
 
@@ -41,15 +41,9 @@ def to_16_bits(image):
     return bytes(out)
 
 
-def stream_frame_image(pixels, width, height):
-    """A 16-bit stream frame as RGB, each channel's stored bits at the top of its byte."""
-    rgb = bytearray(3 * width * height)
-    for i in range(width * height):
-        value = pixels[2 * i] | (pixels[2 * i + 1] << 8)
-        rgb[3 * i] = (value & 0x1F) << 3
-        rgb[3 * i + 1] = ((value >> 5) & 0x3F) << 2
-        rgb[3 * i + 2] = (value >> 11) << 3
-    return Image.frombytes("RGB", (width, height), bytes(rgb))
+def stream_frame_image(pixels, width, height, pixel_bits=16):
+    """A stream frame as RGB (for 16 bits, each channel's stored bits at the top of its byte)."""
+    return Image.frombytes("RGB", (width, height), frame_rgb(pixels, pixel_bits))
 
 
 def gif_frames(path):
@@ -60,7 +54,8 @@ def gif_frames(path):
 
 def stream_frames(path):
     stream = read_stream(path)
-    return ([stream_frame_image(frame.pixels, stream.width, stream.height) for frame in stream.frames],
+    return ([stream_frame_image(frame.pixels, stream.width, stream.height, stream.pixel_bits)
+             for frame in stream.frames],
             [frame.delay for frame in stream.frames])
 
 

@@ -33,11 +33,12 @@ inline ReadSummary readEverything(const std::uint8_t* data, std::size_t size,
   unsigned checksum = 0;
   while (reader.nextGroup()) {
     ++summary.groups;
-    const std::size_t pixels = static_cast<std::size_t>(reader.group().width) * reader.group().height;
-    while (const StoredPixel* frame = reader.nextFrame()) {
+    const std::size_t bytes = static_cast<std::size_t>(reader.group().width) * reader.group().height *
+                              static_cast<std::size_t>(storedPixelBytes(reader.group().pixelFormat));
+    while (const unsigned char* frame = reader.nextFrameBytes()) {
       ++summary.frames;
-      // Touch the first and last pixel so that a short frame buffer shows.
-      checksum += frame[0] + frame[pixels - 1];
+      // Touch the first and last byte so that a short frame buffer shows.
+      checksum += frame[0] + frame[bytes - 1];
     }
   }
   summary.stop = reader.stop();

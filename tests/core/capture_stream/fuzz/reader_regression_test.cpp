@@ -85,6 +85,9 @@ TEST(CaptureStreamReaderRegressions, HostileFilesAreStoppedByTheCheckMadeForThem
        ReadStop::Corrupt, "its payload holds more than the 255 bytes declared"},
       {"uncompressed-size-one-more", ReadStop::Corrupt, "its payload inflates to 445 of the 446 bytes declared",
        ReadStop::Corrupt, "its payload inflates to 445 of the 446 bytes declared"},
+      // A pixel format no writer makes is refused as such.
+      {"pixels-of-32-bits", ReadStop::Unsupported, "pixels of 32 bits, a format this reader does not know",
+       ReadStop::Unsupported, "pixels of 32 bits, a format this reader does not know"},
   };
   for (const Case& c : cases) {
     const std::vector<unsigned char> bytes = load(casePath("damaged", c.file));
