@@ -6,11 +6,9 @@
 #include <memory>
 #include <new>
 
-#include "recording/window_texts.h"
-#include "system/clock.h"
 #include "system/utf8_conversion.h"
-#include "windows/screen_bitmap.h"
 #include "windows/resources/resource_ids.h"
+#include "windows/screen_bitmap.h"
 
 namespace vistrel {
 
@@ -50,7 +48,10 @@ void setWindowTextIfChanged(HWND window, const std::string& text) {
 }
 
 MainWindow::MainWindow(HINSTANCE programInstance, const SettingsFile& settingsFile)
-    : instance(programInstance), settings(settingsFile), run(makeScreenBitmap) {}
+    : instance(programInstance),
+      settings(settingsFile),
+      controller(*this, settingsFile, makeScreenBitmap),
+      run(controller.run()) {}
 
 RECT MainWindow::captureFrameRect() const {
   RECT frame = {};
@@ -79,27 +80,19 @@ void MainWindow::restoreFrameRect() {
   SetWindowPos(mainWindow, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void MainWindow::refreshTitle() { setWindowTextIfChanged(mainWindow, titleText(run, monotonicMilliseconds())); }
-
-void MainWindow::refreshStatus() {
-  if (run.state == RecorderState::Stopped) return;
-  const CaptureSize size = captureSize();
-  setWindowTextIfChanged(control(IDC_STATUS), statusText(run, monotonicMilliseconds(), size.width, size.height));
-}
-
 void MainWindow::refreshLayout() {
-  const bool stopped = run.state == RecorderState::Stopped;
-  ShowWindow(control(IDC_STATUS), stopped ? SW_HIDE : SW_SHOWNA);
+  const bool settingsShown = shownControls.settingsShown;
+  ShowWindow(control(IDC_STATUS), shownControls.statusShown ? SW_SHOWNA : SW_HIDE);
   const ResizerItem* record = resizer.findItem(IDC_RECORD);
   if (record != nullptr && record->currentRect.left >= 1) {
     const LONG limit = record->currentRect.left - BarClearance;
     for (int id : BarControls) {
       const ResizerItem* item = resizer.findItem(id);
       const bool fits = item != nullptr && item->currentRect.right <= limit;
-      ShowWindow(control(id), stopped && fits ? SW_SHOWNA : SW_HIDE);
+      ShowWindow(control(id), settingsShown && fits ? SW_SHOWNA : SW_HIDE);
     }
   }
-  if (stopped) {
+  if (settingsShown) {
     const CaptureSize size = captureSize();
     char width[16];
     char height[16];

@@ -1,10 +1,9 @@
 // The main window's message handling: initialisation and destruction with
 // the settings, the region and the minimum size, moving by dragging, the
 // frame-rate and size boxes, closing, and the commands, hot key and timer
-// handed to the recording commands.
+// handed to the recording controller.
 #include <windows.h>
 
-#include <mmsystem.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -13,16 +12,12 @@
 
 #include "recording/box_reading.h"
 #include "windows/main_window.h"
-#include "windows/recording_commands.h"
 #include "windows/resources/resource_ids.h"
 #include "windows/support/utf8_dialogs.h"
 
 namespace vistrel {
 
 namespace {
-
-constexpr UINT_PTR CaptureTimerId = 1;
-constexpr UINT CaptureTimerPeriodMs = 30;
 
 constexpr int MinimumWindowWidth = 160;
 constexpr int MinimumWindowHeight = 120;
@@ -105,20 +100,14 @@ void initialise(MainWindow& window, HWND dialog) {
   SetDlgItemInt(dialog, IDC_MAX_FPS, static_cast<UINT>(window.run.maxfps), TRUE);
   --window.updatingFields;
 
-  endRecording(window);
-  window.refreshTitle();
-  window.refreshStatus();
-  SetTimer(dialog, CaptureTimerId, CaptureTimerPeriodMs, nullptr);
+  window.controller.open();
   restorePlacement(window);
   window.refreshLayout();
   readRecordOptions(window.settings, window.run.options);
 }
 
 void destroy(MainWindow& window) {
-  KillTimer(window.mainWindow, CaptureTimerId);
-  // Only a forced end (the session closing) destroys the window during a
-  // recording; the file is still completed.
-  endRecording(window);
+  window.controller.shutdown();
   RECT rect = {};
   GetWindowRect(window.mainWindow, &rect);
   if (!saveSettings(window.settings, WindowPlacement{rect.left, rect.top, rect.right, rect.bottom}, window.run)) {
@@ -158,13 +147,13 @@ void onSizeBox(MainWindow& window) {
 void onCommand(MainWindow& window, int id, int notification) {
   switch (id) {
     case IDC_RECORD:
-      if (notification == BN_CLICKED) pressRecordButton(window);
+      if (notification == BN_CLICKED) window.controller.pressRecord();
       break;
     case IDC_STOP:
-      if (notification == BN_CLICKED) stopRecording(window);
+      if (notification == BN_CLICKED) window.controller.pressStop();
       break;
     case IDC_INSERT:
-      if (notification == BN_CLICKED) insertTextFrames(window);
+      if (notification == BN_CLICKED) window.controller.pressInsert();
       break;
     case IDC_MAX_FPS:
       if (notification == EN_CHANGE) onFrameRateBox(window);
@@ -226,12 +215,12 @@ INT_PTR CALLBACK mainWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       onCommand(*window, LOWORD(wParam), HIWORD(wParam));
       return TRUE;
     case WM_TIMER:
-      if (wParam == CaptureTimerId) captureTick(*window);
+      if (wParam == CaptureTimerId) window->controller.tick();
       return TRUE;
     case WM_HOTKEY:
       if (static_cast<int>(wParam) == PauseHotkeyId && HIWORD(lParam) == PauseHotkeyKey &&
-          LOWORD(lParam) == PauseHotkeyModifiers && (window->run.options.prefs & RecordPrefs::PauseHotkey) != 0) {
-        pressRecordButton(*window);
+          LOWORD(lParam) == PauseHotkeyModifiers) {
+        window->controller.pauseKeyPressed();
       }
       return TRUE;
     case WM_LBUTTONDOWN:
@@ -246,8 +235,7 @@ INT_PTR CALLBACK mainWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_CLOSE:
       // Closing during a recording stops it as Stop does, so that the file
       // is completed (and any problem with it told) before the window goes.
-      if (window->run.state != RecorderState::Stopped) stopRecording(*window);
-      if (window->run.state == RecorderState::Stopped) EndDialog(dialog, 0);
+      if (window->controller.requestClose()) EndDialog(dialog, 0);
       return TRUE;
     case WM_DESTROY:
       destroy(*window);

@@ -27,7 +27,7 @@
 #include "bench/gif/screen_content.h"
 #include "raster/memory_bitmap.h"
 #include "recording/recording_run.h"
-#include "x11/cli/tick_clock.h"
+#include "linux/cli/tick_clock.h"
 #include "x11/platform/cursor_image.h"
 #include "x11/platform/frame_grabber.h"
 #include "x11/platform/pointer_state.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "x11/gui/tick_timer.h"
+#include "gtk/tick_timer.h"
 
 namespace {
 

@@ -50,6 +50,17 @@ std::string streamNotStartedProblem(const std::string& path, const std::string& 
   return "Vistrel cannot record into " + quoted(path) + ": " + why + ".";
 }
 
+std::string pathTooLongProblem(const std::string& path, std::size_t maxBytes) {
+  return "Vistrel cannot record into " + quoted(path) + ": the path is longer than " + std::to_string(maxBytes) +
+         " bytes.";
+}
+
+std::string pauseKeyTakenNote() { return "Control+Alt+P is held by another program: pause with the [pause] button"; }
+
+std::string pauseKeyUnavailableNote() {
+  return "Control+Alt+P cannot be had on this desktop: pause with the [pause] button";
+}
+
 std::string stoppedProblem(const std::string& path, const std::string& why) {
   return "Vistrel stopped recording into " + quoted(path) + " because " + why + ".";
 }

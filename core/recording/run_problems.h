@@ -2,6 +2,7 @@
 // written or completed. Each names the file as the user chose it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "capture_stream/capture_stream_writer.h"
@@ -15,6 +16,14 @@ std::string notOpenedProblem(const std::string& path, const std::string& why);
 std::string emptyCaptureAreaProblem(const std::string& path);
 std::string startMemoryProblem(const std::string& path, int width, int height);
 std::string streamNotStartedProblem(const std::string& path, const std::string& why);
+// A chosen path longer than maxBytes, which the settings would keep cut
+// short (naming another file).
+std::string pathTooLongProblem(const std::string& path, std::size_t maxBytes);
+
+// Said while a recording goes on without its pause key: another program
+// holds it, or the system gives no program keys for the whole screen.
+std::string pauseKeyTakenNote();
+std::string pauseKeyUnavailableNote();
 
 // The reasons a running recording can give.
 extern const char OutOfMemoryReason[];

@@ -49,6 +49,9 @@ class PrivateXServer:
         self.display = ":" + number.decode()
         self.saved_display = os.environ.get("DISPLAY")
         os.environ["DISPLAY"] = self.display
+        # The programs started here record this server, not a Wayland
+        # session the tests may run in.
+        self.saved_wayland_display = os.environ.pop("WAYLAND_DISPLAY", None)
         self.window_manager = None
         if needs_window_manager or shutil.which("openbox"):
             self.window_manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -69,6 +72,8 @@ class PrivateXServer:
             os.environ.pop("DISPLAY", None)
         else:
             os.environ["DISPLAY"] = self.saved_display
+        if self.saved_wayland_display is not None:
+            os.environ["WAYLAND_DISPLAY"] = self.saved_wayland_display
 
 
 _module_server = None

@@ -9,8 +9,8 @@
 
 #include "raster/memory_bitmap.h"
 #include "tests/x11/private_x_server.h"
-#include "x11/gui/insert_dialog.h"
-#include "x11/gui/record_options_panel.h"
+#include "gtk/insert_dialog.h"
+#include "gtk/record_options_panel.h"
 
 namespace vistrel {
 namespace {

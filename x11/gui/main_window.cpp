@@ -115,7 +115,9 @@ MainWindow::MainWindow(const SettingsStore& settingsStore, std::string path, Dis
       settingsPath(std::move(path)),
       display(xDisplay),
       // Frames in shared segments, which the grab fills without a copy.
-      run([xDisplay](int width, int height) { return makeSharedFrameBitmap(xDisplay, width, height); }),
+      controller(*this, settingsStore,
+                 [xDisplay](int width, int height) { return makeSharedFrameBitmap(xDisplay, width, height); }),
+      run(controller.run()),
       hotKey(xDisplay) {
   build();
 }
@@ -268,24 +270,13 @@ bool MainWindow::frameChangeAnswered() const {
   return *frame != frameBeforeChange || *frame == (decorated ? decoratedFrame : FrameExtents{});
 }
 
-void MainWindow::refreshTitle() { setWindowTitleIfChanged(window, titleText(run, monotonicMilliseconds())); }
-
-void MainWindow::refreshStatus() {
-  if (run.state == RecorderState::Stopped) return;
-  const CaptureSize size = captureSize();
-  std::string text = statusText(run, monotonicMilliseconds(), size.width, size.height);
-  if (hotKeyTaken) text = text + " - " + HotKeyTakenNote;
-  setLabelTextIfChanged(control(BarControl::StatusLine), text);
-}
-
 void MainWindow::refreshLayout() {
-  const bool stopped = run.state == RecorderState::Stopped;
-  gtk_widget_set_visible(control(BarControl::StatusLine), !stopped);
+  gtk_widget_set_visible(control(BarControl::StatusLine), shownControls.statusShown);
   const MainWindowLayout now = layout();
   for (BarControl which : FrameRateAndSizeControls) {
-    gtk_widget_set_visible(control(which), stopped && now.controlFits(which));
+    gtk_widget_set_visible(control(which), shownControls.settingsShown && now.controlFits(which));
   }
-  if (stopped) {
+  if (shownControls.settingsShown) {
     const CaptureSize size = captureSize();
     ++updatingFields;
     for (const auto& [box, value] :
@@ -361,10 +352,6 @@ void MainWindow::reapplyPlacement() {
   gtk_window_move(GTK_WINDOW(window), position(pendingPlacement.left, decoratedFrame.left),
                   position(pendingPlacement.top, decoratedFrame.top));
   gtk_window_resize(GTK_WINDOW(window), width, height);
-}
-
-void MainWindow::setButtonText(BarControl which, const char* text) {
-  gtk_button_set_label(GTK_BUTTON(control(which)), text);
 }
 
 int MainWindow::runDialog(GtkWidget* dialog) {

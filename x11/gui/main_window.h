@@ -1,9 +1,9 @@
 // The native main window: a GTK window whose inside is a hole (the capture
 // area) outlined by a black frame line, with the frame-rate and size boxes,
-// the status line and the buttons along the bottom. It behaves as the
-// Windows main window does; MainWindow holds the program's one recording
-// run and the state that the window's signal handlers, the recording
-// commands, the tick and the dialogs share. Native front end only;
+// the status line and the buttons along the bottom. MainWindow is the
+// recording controller's view: it holds the controller (with the program's
+// one recording run) and the state that the window's signal handlers, the
+// view's operations, the tick and the dialogs share. Native front end only;
 // user-interface thread only.
 #pragma once
 
@@ -15,25 +15,17 @@
 #include <optional>
 #include <string>
 
-#include "recording/recording_run.h"
+#include "gtk/dialog_owner.h"
+#include "gtk/gtk_handles.h"
+#include "gtk/tick_timer.h"
+#include "recording/recording_controller.h"
 #include "recording/settings_store.h"
-#include "x11/gui/gtk_handles.h"
-#include "x11/gui/tick_timer.h"
 #include "x11/gui/window_layout.h"
 #include "x11/platform/frame_grabber.h"
 #include "x11/platform/hot_key.h"
 #include "x11/platform/xlib_types.h"
 
 namespace vistrel {
-
-// Said on the status line (and the standard error stream) when another
-// client holds the pause key.
-constexpr char HotKeyTakenNote[] = "Control+Alt+P is held by another program";
-
-struct CaptureSize {
-  int width = 0;
-  int height = 0;
-};
 
 // A rectangle on the root window: left, top, right, bottom (exclusive).
 using RootRect = WindowRect;
@@ -52,12 +44,12 @@ struct FrameExtents {
   bool operator!=(const FrameExtents& other) const { return !(*this == other); }
 };
 
-class MainWindow {
+class MainWindow final : public RecorderView, public DialogOwner {
  public:
   // settings must outlive the window; settingsPath names its file in
   // messages. display is GDK's own connection.
   MainWindow(const SettingsStore& settings, std::string settingsPath, Display* display);
-  ~MainWindow();
+  ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
@@ -71,12 +63,13 @@ class MainWindow {
   const SettingsStore& settings;
   const std::string settingsPath;
   Display* display;
-  RecordingRun run;
+  RecordingController controller;
+  RecordingRun& run;  // the controller's
   PauseHotKey hotKey;
-  // The grab of the running recording, from its start to its end.
+  // The grab of the running recording, from its first frame to its end.
   std::unique_ptr<X11FrameGrabber> grabber;
-  // The pause key is wanted for this recording but another client holds it.
-  bool hotKeyTaken = false;
+  // What the controller last asked the controls to show.
+  RecorderControls shownControls;
 
   GtkWidget* window = nullptr;
   GtkWidget* overlay = nullptr;
@@ -85,7 +78,6 @@ class MainWindow {
   GtkWidget* control(BarControl which) const { return controls[static_cast<std::size_t>(which)]; }
 
   int updatingFields = 0;  // above 0: the program is writing the boxes itself
-  bool inTick = false;     // a tick is running (a message dialog in it runs a nested loop)
   // A close asked for while a tick or a dialog was running; done once they
   // are over, since they still use the window.
   bool closeRequested = false;
@@ -128,7 +120,7 @@ class MainWindow {
   // The capture frame line's rectangle on the root window, and the size of
   // the area inside it; 318 x 238 before the window has a size.
   RootRect captureFrameRect() const;
-  CaptureSize captureSize() const;
+  CaptureSize captureSize() const override;
   void saveFrameRect();
   // Moves the window so that the capture frame lies on savedFrameRect.
   void restoreFrameRect();
@@ -146,8 +138,6 @@ class MainWindow {
   // measured while decorated, or none).
   bool frameChangeAnswered() const;
 
-  void refreshTitle();
-  void refreshStatus();
   void refreshLayout();
   // The window's shape: the whole window less the capture area.
   void rebuildShape();
@@ -163,15 +153,32 @@ class MainWindow {
   // far as it is known.
   void reapplyPlacement();
 
-  void setButtonText(BarControl which, const char* text);
   // Runs dialog modally (ticks and the hot key keep arriving) and answers
   // its response; a close request meanwhile ends it.
-  int runDialog(GtkWidget* dialog);
+  int runDialog(GtkWidget* dialog) override;
+  GtkWindow* ownerWindow() const override { return GTK_WINDOW(window); }
   // Shows message in a message dialog titled "Vistrel" (and on the standard
   // error stream, for whoever started the program from a terminal).
   void showProblem(const std::string& message, GtkMessageType type);
   // Closes the window if that was asked for while it could not be done.
   void closeIfRequested();
+
+  // The controller's view (see RecorderView).
+  bool chooseFile(const std::string& lastfn, RecordOptions& options, std::string* chosen) override;
+  void showProblem(const std::string& message, ProblemKind kind) override;
+  void showNotice(const std::string& sentence) override;
+  void enterRecordingLook() override;
+  void leaveRecordingLook() override;
+  void setTitle(const std::string& title) override;
+  void setStatusText(const std::string& text) override;
+  void showControls(const RecorderControls& controls) override;
+  void runInsertDialog(RecordingRun& run) override;
+  PauseKeyGrab grabPauseKey() override;
+  void releasePauseKey() override;
+  void startTick() override;
+  void stopTick() override;
+  bool grabFrame(PixelBitmap& frame, bool pressMarks) override;
+  std::uint32_t now() const override;
 
  private:
   void build();

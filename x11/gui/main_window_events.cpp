@@ -8,16 +8,14 @@
 
 #include "recording/box_reading.h"
 #include "x11/gui/main_window.h"
-#include "x11/gui/recording_commands.h"
 
 // After the core's headers: Xlib's macros would break their enumerations.
+#include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
 namespace vistrel {
 
 namespace {
-
-constexpr int CaptureTickMs = 30;
 
 MainWindow& of(gpointer self) { return *static_cast<MainWindow*>(self); }
 
@@ -139,26 +137,34 @@ void onSizeBox(GtkEditable*, gpointer self) {
 
 void onRecord(GtkButton*, gpointer self) {
   MainWindow& window = of(self);
-  pressRecordButton(window);
+  window.controller.pressRecord();
   window.closeIfRequested();
 }
 
 void onStop(GtkButton*, gpointer self) {
   MainWindow& window = of(self);
-  stopRecording(window);
+  window.controller.pressStop();
   window.closeIfRequested();
 }
 
 void onInsert(GtkButton*, gpointer self) {
   MainWindow& window = of(self);
-  insertTextFrames(window);
+  window.controller.pressInsert();
   window.closeIfRequested();
 }
 
+// The events of the X connection before GDK sees them: the cursor changes
+// the grab follows, and the pause key, which are the recorder's alone.
 GdkFilterReturn filterXEvent(GdkXEvent* native, GdkEvent*, gpointer self) {
   MainWindow& window = of(self);
   if (window.closed) return GDK_FILTER_CONTINUE;
-  return handleRecorderEvent(window, *static_cast<XEvent*>(native)) ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
+  const XEvent& event = *static_cast<XEvent*>(native);
+  if (window.grabber && window.grabber->handleEvent(event)) return GDK_FILTER_REMOVE;
+  if (event.type == KeyPress && window.hotKey.held() && window.hotKey.matches(event)) {
+    window.controller.pauseKeyPressed();
+    return GDK_FILTER_REMOVE;
+  }
+  return GDK_FILTER_CONTINUE;
 }
 
 }  // namespace
@@ -190,10 +196,7 @@ void MainWindow::open() {
                      std::to_string(static_cast<unsigned>(run.maxfps)).c_str());
   --updatingFields;
 
-  endRecording(*this);
-  refreshTitle();
-  refreshStatus();
-  tick.start(CaptureTickMs, [this] { captureTick(*this); });
+  controller.open();
 
   const std::string stored = settings.readText(SettingsKey::WindowRect, "", MaxWindowRectBytes);
   if (parseWindowPlacement(stored, &pendingPlacement)) {
@@ -207,7 +210,7 @@ void MainWindow::open() {
 
 void MainWindow::close() {
   if (closed) return;
-  if (inTick || activeDialog != nullptr) {
+  if (controller.inTick() || activeDialog != nullptr) {
     // The tick or the dialog still uses the window: end the dialog, and
     // close once it has returned.
     closeRequested = true;
@@ -216,18 +219,17 @@ void MainWindow::close() {
   }
   closed = true;
   // Stopping finishes the file first; it may tell of a problem.
-  if (run.state != RecorderState::Stopped) stopRecording(*this);
-  endRecording(*this);
+  controller.requestClose();
   if (!saveSettings(settings, placement(), run))
     showProblem(settingsNotSavedProblem(settingsPath), GTK_MESSAGE_WARNING);
-  tick.stop();
+  controller.shutdown();
   gdk_window_remove_filter(nullptr, filterXEvent, this);
   gtk_widget_hide(window);
   gtk_main_quit();
 }
 
 void MainWindow::closeIfRequested() {
-  if (closeRequested && !inTick && activeDialog == nullptr) {
+  if (closeRequested && !controller.inTick() && activeDialog == nullptr) {
     closeRequested = false;
     close();
   }

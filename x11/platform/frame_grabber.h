@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "recording/capture_backend.h"
 #include "recording/recording_run.h"
 #include "x11/platform/cursor_image.h"
 #include "x11/platform/screen_grab.h"
@@ -13,11 +14,7 @@
 namespace vistrel {
 
 // Which overlays go onto each grabbed frame.
-struct GrabOverlays {
-  bool cursor = true;
-  // Rings while the left or right button is held (RecordPrefs::MousePress).
-  bool pressRings = false;
-};
+using GrabOverlays = CaptureOverlays;
 
 // The capture area's top-left on the root window now. Asked on every grab,
 // so moving the window during a recording pans the area; its size is that

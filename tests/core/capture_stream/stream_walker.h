@@ -77,7 +77,11 @@ inline Walk walkStream(const std::vector<unsigned char>& file) {
     group.compressedSize = littleWord(file, at + 28);
     group.uncompressedSize = littleWord(file, at + 32);
     at += 36;
+    // A file cut short inside a group (a full disk) ends the walk there.
+    if (group.frameCount < 0 || (file.size() - at) / 4 < static_cast<std::size_t>(group.frameCount))
+      return walk.error = "short delays", walk;
     for (int f = 0; f < group.frameCount; ++f, at += 4) group.delays.push_back(static_cast<int>(littleWord(file, at)));
+    if (file.size() - at < group.compressedSize) return walk.error = "short payload", walk;
     group.payload.assign(file.begin() + static_cast<long>(at),
                          file.begin() + static_cast<long>(at + group.compressedSize));
     at += group.compressedSize;

@@ -9,9 +9,9 @@ import unittest
 from PIL import ImageChops
 
 from e2e_support import (CLOSE_BUTTON, FRAME_INTERVAL_MS, LOAD_SLACK_MS, INSERT, INSERT_ALPHA, INSERT_BUTTON,
-                         INSERT_DIALOG_TITLE, INSERT_SECONDS, INSERT_TEXT, PANEL_PAUSE_HOTKEY, RECORD, RecorderCase,
-                         differing_box, screenshot, stream_pixels_to_image, wait_until, window_settings, wine_path,
-                         x_window, xdotool)
+                         INSERT_DIALOG_TITLE, INSERT_SECONDS, INSERT_TEXT, PANEL_PAUSE_HOTKEY, RECORD, STATUS,
+                         RecorderCase, differing_box, screenshot, stream_pixels_to_image, wait_until, window_settings,
+                         wine_path, x_window, xdotool)
 from gif_decoding import read_gif
 from scene_picture import scene_picture
 from stream_decoding import read_stream
@@ -172,6 +172,24 @@ class PauseTest(PausingCase):
                 self.assert_total_is_recorded_time(total_ms)
                 recorder.quit()
 
+
+    def test_a_hot_key_held_by_another_recorder_is_told_on_the_status_line_and_the_button_still_pauses(self):
+        holder = self.recorder(window_settings(900, 100, 360, 260, lastfn=wine_path(self.path("holder.gif"))))
+        holder.start_recording(self.path("holder.gif"), {PANEL_PAUSE_HOTKEY: True})
+        recorder = self.start("second.gif", {PANEL_PAUSE_HOTKEY: True})
+        wait_until(lambda: "Control+Alt+P is held by another program" in recorder.text(STATUS),
+                   "the status line to tell of the key")
+        self.assertNotIn("held by another program", holder.text(STATUS))
+        self.hold_until_recorded(1)
+        self.pause()
+        self.show_and_wait(5)
+        self.resume()
+        self.assertIn("held by another program", recorder.text(STATUS))
+        self.hold_until_recorded(recorder.recorded_seconds() + 1)
+        self.stop()
+        gif = read_gif(self.path("second.gif"))
+        self.assertEqual([picture_shown(frame.canvas, (0, 5)) for frame in gif.frames], [0, 5])
+        holder.stop()
 
     def test_the_hot_key_does_nothing_with_its_option_off(self):
         recorder = self.start("no-hot-key.gif", {PANEL_PAUSE_HOTKEY: False})

@@ -7,9 +7,10 @@ import unittest
 
 from PIL import ImageChops
 
+from recorded_frames import record_pictures
 from stream_decoding import read_stream
 from x11_e2e_support import (LOAD_SLACK_MS, SessionCase, area_argument, differing_box, differing_box_16, file_size,
-                             gif_frames, screenshot, stream_frames, test_picture, wait_until)
+                             gif_frames, screenshot, stream_frames, wait_until)
 
 AREA = (100, 80, 320, 240)
 PICTURES = 6
@@ -23,50 +24,14 @@ def exact_difference(a, b):
     return ImageChops.difference(a.convert("RGB"), b.convert("RGB")).getbbox()
 
 
-def first_showing(frames, pictures, compare):
-    """For each picture, the index of the first frame equal to it, or None."""
-    found = []
-    for picture in pictures:
-        found.append(next((i for i, frame in enumerate(frames) if compare(frame, picture) is None), None))
-    return found
-
-
 class RecordingTest(SessionCase):
     def record_scene(self, name, compare, frames_of, options=()):
         scene = self.scene(AREA)
         scene.show_number(0)
         path = self.path(name)
         recording = self.recording(["--area", area_argument(AREA), "--fps", FPS, "--quiet", *options, path])
-        # The first frame is in once the file has more than its header; a
-        # .vrl holds nothing until its first group, so the start is waited
-        # for by time there, which the checks below allow for.
-        time.sleep(0.5)
-        shown_at = []
-        for number in range(1, PICTURES + 1):
-            scene.show_number(number)
-            shown_at.append(time.monotonic())
-            time.sleep(PICTURE_MS / 1000)
-        last = screenshot(AREA)
-        recording.signal(2)
-        status, out, err = recording.wait()
-        self.assertEqual(status, 0, err)
-        self.assertEqual(err, "")
-
-        frames, delays = frames_of(path)
-        pictures = [test_picture(n, AREA[2], AREA[3]) for n in range(1, PICTURES + 1)]
-        self.assertIsNone(compare(last, pictures[-1]), "the screenshot is the last picture")
-        self.assertIsNone(compare(frames[-1], last), "the last frame is the screen under the area")
-        indices = first_showing(frames, pictures, compare)
-        self.assertNotIn(None, indices, "every picture shown is in the file")
-        self.assertEqual(indices, sorted(indices))
-        # A frame's time is the sum of the delays before it; picture k shows
-        # up on the first frame after it was drawn, so its file time follows
-        # its clock time by at most one interval (and the load's slack).
-        file_ms = [sum(delays[:i]) for i in indices]
-        for k in range(1, PICTURES):
-            clock = (shown_at[k] - shown_at[0]) * 1000
-            in_file = file_ms[k] - file_ms[0]
-            self.assertLess(abs(in_file - clock), INTERVAL_MS + LOAD_SLACK_MS, "picture %d" % (k + 1))
+        frames, delays = record_pictures(self, scene, recording, path, screenshot, frames_of, compare, PICTURES,
+                                         PICTURE_MS, INTERVAL_MS)
         return frames, delays, recording
 
     def test_a_gif_holds_every_picture_at_its_time_to_five_bits(self):

@@ -55,7 +55,9 @@ class RefusalTest(SessionCase):
                 env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
                 env.update(environment)
                 path = self.path("nowhere.gif")
-                result = subprocess.run([PROGRAM, "record", "--area", "10x10+0+0", path], env=env,
+                # In a Wayland session X11 is taken only when asked for.
+                backend = ["--backend", "x11"] if environment else []
+                result = subprocess.run([PROGRAM, "record", "--area", "10x10+0+0"] + backend + [path], env=env,
                                         capture_output=True, text=True, timeout=30)
                 self.assertEqual(result.returncode, 1)
                 self.assertIn("Vistrel records X11 screens", result.stderr)
@@ -70,7 +72,8 @@ class RefusalTest(SessionCase):
                 self.assertEqual(result.returncode, 0)
                 for option in ("start the recorder's window", "record --area WxH+X+Y", "--fps", "--duration",
                                "--delay", "--no-cursor", "--title ", "--title-ms", "--elapsed-time", "--press-rings",
-                               "--big-font", "--repeat", "--transparency", "--quiet", "Control+C", "SIGTERM"):
+                               "--big-font", "--repeat", "--transparency", "--quiet", "Control+C", "SIGTERM",
+                               "SIGUSR1", "--backend", "--output"):
                     self.assertIn(option, result.stdout)
         result = subprocess.run([PROGRAM, "frobnicate"], capture_output=True, text=True, timeout=30)
         self.assertEqual(result.returncode, 2)

@@ -3,28 +3,22 @@ also shows the progress line), SIGTERM and SIGHUP each finish the file; a
 .vrl killed outright stays readable to its last complete group; stopped
 before its first frame, it leaves no file."""
 
-import fcntl
 import os
 import pty
 import re
 import select
 import signal
 import subprocess
-import termios
 import time
 import unittest
 
 from gif_decoding import read_gif
 from stream_decoding import StreamFormatError, read_stream
-from x11_e2e_support import SessionCase, area_argument, differing_box, file_size, gif_frames, screenshot, wait_until
+from recorded_frames import assert_sigusr1_pauses_and_resumes, make_controlling_terminal
+from x11_e2e_support import SessionCase, area_argument, differing_box, file_size, screenshot, wait_until
 
 AREA = (60, 60, 256, 192)
 GIF_HEADER_BYTES = 800  # header, screen descriptor, repeat block and a little
-
-
-def make_controlling_terminal():
-    os.setsid()
-    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
 class StoppingTest(SessionCase):
@@ -94,6 +88,12 @@ class StoppingTest(SessionCase):
                     stream = read_stream(path)
                     self.assertTrue(stream.complete)
                     self.assertGreaterEqual(len(stream.frames), 20)
+
+    def test_sigusr1_pauses_and_resumes(self):
+        scene = self.changing_scene()
+        path = self.path("paused.gif")
+        recording = self.recording(["--area", area_argument(AREA), "--fps", "20", "--quiet", path])
+        assert_sigusr1_pauses_and_resumes(self, scene, recording, path, GIF_HEADER_BYTES)
 
     def test_a_killed_stream_is_readable_to_its_last_complete_group(self):
         # A still screen makes groups of a kilobyte or two, far too little to

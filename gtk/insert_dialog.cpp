@@ -1,0 +1,115 @@
+// The insert dialog's controls and rules.
+#include "gtk/insert_dialog.h"
+
+#include <cstdio>
+#include <string>
+
+#include "gtk/record_options_panel.h"
+#include "recording/box_reading.h"
+
+namespace vistrel {
+
+namespace {
+
+void setOneDecimal(GtkWidget* box, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  gtk_entry_set_text(GTK_ENTRY(box), text);
+}
+
+GtkWidget* numberBox() {
+  GtkWidget* box = gtk_entry_new();
+  gtk_entry_set_width_chars(GTK_ENTRY(box), 5);
+  gtk_entry_set_max_length(GTK_ENTRY(box), static_cast<gint>(NumberBoxBytes));
+  return box;
+}
+
+}  // namespace
+
+InsertDialog::InsertDialog(GtkWindow* owner, RecordingRun& recordingRun) : run(recordingRun) {
+  dialog = gtk_dialog_new();
+  gtk_window_set_title(GTK_WINDOW(dialog), "Insert text frame");
+  gtk_window_set_transient_for(GTK_WINDOW(dialog), owner);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_default_size(GTK_WINDOW(dialog), 420, 220);
+
+  text = gtk_text_view_new();
+  gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(text), FALSE);
+  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(text), GTK_WRAP_WORD_CHAR);
+  GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_ALWAYS);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroller), GTK_SHADOW_IN);
+  gtk_widget_set_vexpand(scroller, TRUE);
+  gtk_container_add(GTK_CONTAINER(scroller), text);
+
+  seconds = numberBox();
+  alpha = numberBox();
+  insertButton = gtk_button_new_with_label("Insert (0)");
+  GtkWidget* closeButton = gtk_button_new_with_label("Close");
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+  gtk_box_pack_start(GTK_BOX(row), gtk_label_new("Duration:"), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), seconds, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), gtk_label_new("Alpha:"), FALSE, FALSE, 8);
+  gtk_box_pack_start(GTK_BOX(row), alpha, FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(row), closeButton, FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(row), insertButton, FALSE, FALSE, 0);
+
+  GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+  gtk_container_set_border_width(GTK_CONTAINER(content), 6);
+  gtk_box_set_spacing(GTK_BOX(content), 6);
+  gtk_box_pack_start(GTK_BOX(content), scroller, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(content), row, FALSE, FALSE, 0);
+
+  g_signal_connect(seconds, "changed", G_CALLBACK(onSecondsChanged), this);
+  g_signal_connect(alpha, "changed", G_CALLBACK(onAlphaChanged), this);
+  g_signal_connect(insertButton, "clicked", G_CALLBACK(onInsert), this);
+  // Enter in the duration or alpha box inserts; in the text it starts a
+  // new line.
+  g_signal_connect(seconds, "activate", G_CALLBACK(onInsert), this);
+  g_signal_connect(alpha, "activate", G_CALLBACK(onInsert), this);
+  g_signal_connect_swapped(closeButton, "clicked", G_CALLBACK(gtk_window_close), dialog);
+
+  showCount();
+  setOneDecimal(seconds, run.insertDurationMs / 1000.0);
+  setOneDecimal(alpha, run.insertAlpha);
+  gtk_widget_show_all(content);
+  gtk_widget_grab_focus(text);
+}
+
+InsertDialog::~InsertDialog() { gtk_widget_destroy(dialog); }
+
+void InsertDialog::insert() {
+  // The snapshot is gone when the hot key resumed the recording meanwhile.
+  if (!run.pauseSnapshot || run.insertDurationMs == 0) return;
+  const std::string frameText = textViewText(text, RecordOptions::MaxTitleBytes);
+  const bool plainBackground = run.insertAlpha < 0;
+  run.renderTextFrame(frameText.c_str(), run.insertDurationMs, plainBackground, run.pauseSnapshot->getWidth(),
+                      run.pauseSnapshot->getHeight(), plainBackground ? 1.0 : run.insertAlpha);
+  run.insertCount += 1;
+  showCount();
+  gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text)), "", -1);
+  gtk_widget_grab_focus(text);
+}
+
+void InsertDialog::showCount() {
+  char label[32];
+  std::snprintf(label, sizeof label, "Insert (%d)", run.insertCount);
+  gtk_button_set_label(GTK_BUTTON(insertButton), label);
+}
+
+void InsertDialog::onSecondsChanged(GtkEditable* box, gpointer self) {
+  static_cast<InsertDialog*>(self)->run.insertDurationMs = millisecondsFromBox(gtk_entry_get_text(GTK_ENTRY(box)));
+}
+
+void InsertDialog::onAlphaChanged(GtkEditable* box, gpointer self) {
+  static_cast<InsertDialog*>(self)->run.insertAlpha = alphaFromBox(gtk_entry_get_text(GTK_ENTRY(box)));
+}
+
+void InsertDialog::onInsert(GtkWidget*, gpointer self) { static_cast<InsertDialog*>(self)->insert(); }
+
+void runInsertDialog(DialogOwner& owner, RecordingRun& run) {
+  InsertDialog dialog(owner.ownerWindow(), run);
+  owner.runDialog(dialog.dialog);
+}
+
+}  // namespace vistrel
