@@ -1,14 +1,17 @@
 // The insert text frame dialog: the text, how long it shows and how much the
 // paused picture behind it is darkened, inserted as often as wanted with the
-// count on the button. The same fields and rules as the Windows dialog; the
-// duration and darkening boxes are read back on every change, the dialog's
-// own filling included, so the values in effect are always those the boxes
-// show. Both GTK windows; user-interface thread only.
+// count on the button, drawn from the insert boxes of
+// record_option_fields.h. The duration and darkening boxes are read back on
+// every change, the dialog's own filling included, so the values in effect
+// are always those the boxes show; a box whose number is refused says why
+// under the boxes, and Insert then inserts nothing. Both GTK windows;
+// user-interface thread only.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include "gtk/dialog_owner.h"
+#include "recording/record_option_fields.h"
 #include "recording/recording_run.h"
 
 namespace vistrel {
@@ -26,14 +29,15 @@ class InsertDialog {
   GtkWidget* seconds = nullptr;
   GtkWidget* alpha = nullptr;
   GtkWidget* insertButton = nullptr;
+  GtkWidget* refusal = nullptr;  // a label: why a box's number is not used
 
   // What the Insert button does: a text frame on the pause snapshot, unless
-  // the snapshot is gone or the duration reads as 0.
+  // a box is refused (the label then says why) or the snapshot is gone.
   void insert();
 
  private:
-  static void onSecondsChanged(GtkEditable* box, gpointer self);
-  static void onAlphaChanged(GtkEditable* box, gpointer self);
+  InsertReading readBoxes() const;
+  static void onBoxChanged(GtkEditable* box, gpointer self);
   static void onInsert(GtkWidget* widget, gpointer self);
   void showCount();
 

@@ -1,30 +1,21 @@
-// The record options panel's controls and their rules: the title frame's
-// duration, text and font follow its check box, the stop time follows the
-// automatic stop's, and the title text is selected whole when it takes the
-// focus, so that typing replaces the placeholder.
+// The record options panel's GTK widgets for the options' fields and rules
+// of record_option_fields.h: the controls follow their check boxes, a line
+// under the boxes says why a number is not used, and the title text is
+// selected whole when it takes the focus, so that typing replaces the
+// placeholder.
 #include "gtk/record_options_panel.h"
 
-#include <cstdio>
+#include <iterator>
 #include <string>
 #include <utility>
 
 #include "recording/box_reading.h"
+#include "recording/record_option_fields.h"
+#include "recording/window_texts.h"
 
 namespace vistrel {
 
 namespace {
-
-// The text shown in an empty title box; left unchanged it stores no title.
-constexpr char TitlePlaceholder[] = "Title";
-
-// The largest repeat count a GIF's loop block can carry.
-constexpr int MaxRepeatCount = 65535;
-
-void setSecondsText(GtkWidget* box, int milliseconds) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.1f", milliseconds / 1000.0);
-  gtk_entry_set_text(GTK_ENTRY(box), text);
-}
 
 bool isChecked(GtkWidget* box) { return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box)) != FALSE; }
 
@@ -71,24 +62,53 @@ std::string textViewText(GtkWidget* view, std::size_t maxBytes) {
   return cutUtf8(std::move(result), maxBytes);
 }
 
+GtkWidget** RecordOptionsPanel::checkBoxFor(std::uint32_t bit) {
+  const std::pair<std::uint32_t, GtkWidget**> boxes[] = {
+      {RecordPrefs::TitleFrame, &titleFrame},   {RecordPrefs::ElapsedTime, &elapsedTime},
+      {RecordPrefs::MousePress, &mousePress},   {RecordPrefs::BigFont, &bigFont},
+      {RecordPrefs::PauseHotkey, &pauseHotkey}, {RecordPrefs::GifTransparency, &transparency},
+      {RecordPrefs::AutoStop, &autoStop},       {RecordPrefs::ExactColours, &exactColours},
+  };
+  for (const auto& [boxBit, box] : boxes) {
+    if (boxBit == bit) return box;
+  }
+  return &unnamedCheckBox;
+}
+
+GtkWidget* RecordOptionsPanel::dependentWidget(DependentControl control) const {
+  switch (control) {
+    case DependentControl::TitleSeconds:
+      return titleSeconds;
+    case DependentControl::BigFont:
+      return bigFont;
+    case DependentControl::TitleText:
+      return titleText;
+    case DependentControl::StopSeconds:
+      return stopSeconds;
+    case DependentControl::StopSecondsLabel:
+      return stopSecondsLabel;
+  }
+  return nullptr;
+}
+
 RecordOptionsPanel::RecordOptionsPanel(const RecordOptions& options) {
-  const std::uint32_t prefs = options.prefs;
-  titleFrame = checkBox("title frame:", (prefs & RecordPrefs::TitleFrame) != 0);
+  for (std::size_t i = 0; i < std::size(OptionCheckBoxes); ++i) {
+    const OptionCheckBox& box = OptionCheckBoxes[i];
+    checkBoxes[i] = checkBox(box.text, (options.prefs & box.bit) != 0);
+    *checkBoxFor(box.bit) = checkBoxes[i];
+  }
   titleSeconds = numberBox(4);
-  elapsedTime = checkBox("elapsed time", (prefs & RecordPrefs::ElapsedTime) != 0);
-  mousePress = checkBox("mouse button press", (prefs & RecordPrefs::MousePress) != 0);
   titleText = gtk_text_view_new();
   // Tab moves on to the next control, as in any dialog; Enter starts a new
   // line.
   gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(titleText), FALSE);
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(titleText), GTK_WRAP_WORD_CHAR);
-  bigFont = checkBox("Big font", (prefs & RecordPrefs::BigFont) != 0);
-  pauseHotkey = checkBox("Control+Alt+P pauses recording", (prefs & RecordPrefs::PauseHotkey) != 0);
   repeatCount = numberBox(6);
-  transparency = checkBox("Use .GIF transparency for smaller files", (prefs & RecordPrefs::GifTransparency) != 0);
-  autoStop = checkBox("Automatically stop after", (prefs & RecordPrefs::AutoStop) != 0);
   stopSeconds = numberBox(4);
-  stopSecondsLabel = label("seconds");
+  stopSecondsLabel = label(PanelText::StopSecondsUnit);
+  refusal = label("");
+  gtk_label_set_line_wrap(GTK_LABEL(refusal), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(refusal), 70);
 
   // "Display in animation": the title frame with its duration, the elapsed
   // time and the press marks.
@@ -98,10 +118,10 @@ RecordOptionsPanel::RecordOptionsPanel(const RecordOptions& options) {
   gtk_container_set_border_width(GTK_CONTAINER(display), 4);
   gtk_grid_attach(GTK_GRID(display), titleFrame, 0, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(display), titleSeconds, 1, 0, 1, 1);
-  gtk_grid_attach(GTK_GRID(display), label("sec"), 2, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(display), label(PanelText::TitleSecondsUnit), 2, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(display), elapsedTime, 0, 1, 3, 1);
   gtk_grid_attach(GTK_GRID(display), mousePress, 0, 2, 3, 1);
-  GtkWidget* displayFrame = gtk_frame_new("Display in animation");
+  GtkWidget* displayFrame = gtk_frame_new(PanelText::DisplayGroup);
   gtk_container_add(GTK_CONTAINER(displayFrame), display);
 
   GtkWidget* titleScroller = gtk_scrolled_window_new(nullptr, nullptr);
@@ -122,18 +142,20 @@ RecordOptionsPanel::RecordOptionsPanel(const RecordOptions& options) {
   gtk_box_pack_start(GTK_BOX(upper), titleColumn, TRUE, TRUE, 0);
 
   GtkWidget* gifRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-  gtk_box_pack_start(GTK_BOX(gifRow), label(".GIF repeat count (0=infinite):"), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(gifRow), label(PanelText::RepeatCountLabel), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(gifRow), repeatCount, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(gifRow), transparency, FALSE, FALSE, 8);
   GtkWidget* stopRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
   gtk_box_pack_start(GTK_BOX(stopRow), autoStop, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(stopRow), stopSeconds, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(stopRow), stopSecondsLabel, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(stopRow), exactColours, FALSE, FALSE, 8);
 
   top = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
   gtk_box_pack_start(GTK_BOX(top), upper, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(top), gifRow, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(top), stopRow, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(top), refusal, FALSE, FALSE, 0);
   g_object_ref_sink(top);
   gtk_widget_show_all(top);
 
@@ -141,6 +163,9 @@ RecordOptionsPanel::RecordOptionsPanel(const RecordOptions& options) {
   g_signal_connect(titleFrame, "toggled", G_CALLBACK(onTitleFrameToggled), this);
   g_signal_connect(autoStop, "toggled", G_CALLBACK(onAutoStopToggled), this);
   g_signal_connect(titleText, "focus-in-event", G_CALLBACK(onTitleFocus), this);
+  for (GtkWidget* box : {titleSeconds, stopSeconds, repeatCount}) {
+    g_signal_connect(box, "changed", G_CALLBACK(onNumberChanged), this);
+  }
 }
 
 RecordOptionsPanel::~RecordOptionsPanel() {
@@ -148,57 +173,63 @@ RecordOptionsPanel::~RecordOptionsPanel() {
   g_object_unref(top);
 }
 
+std::uint32_t RecordOptionsPanel::checkedBits() const {
+  std::uint32_t bits = 0;
+  for (std::size_t i = 0; i < std::size(OptionCheckBoxes); ++i) {
+    if (isChecked(checkBoxes[i])) bits |= OptionCheckBoxes[i].bit;
+  }
+  return bits;
+}
+
+PanelBoxes RecordOptionsPanel::boxes() const {
+  PanelBoxes boxes;
+  boxes.titleSeconds = gtk_entry_get_text(GTK_ENTRY(titleSeconds));
+  boxes.stopSeconds = gtk_entry_get_text(GTK_ENTRY(stopSeconds));
+  boxes.repeatCount = gtk_entry_get_text(GTK_ENTRY(repeatCount));
+  boxes.title = textViewText(titleText, RecordOptions::MaxTitleBytes);
+  return boxes;
+}
+
+void RecordOptionsPanel::enableDependents() {
+  const std::uint32_t bits = checkedBits();
+  for (DependentControl control :
+       {DependentControl::TitleSeconds, DependentControl::BigFont, DependentControl::TitleText,
+        DependentControl::StopSeconds, DependentControl::StopSecondsLabel}) {
+    gtk_widget_set_sensitive(dependentWidget(control), controlEnabled(control, bits));
+  }
+}
+
+void RecordOptionsPanel::showRefusal() { gtk_label_set_text(GTK_LABEL(refusal), panelRefusal(boxes()).c_str()); }
+
 void RecordOptionsPanel::fill(const RecordOptions& options) {
-  const bool stop = (options.prefs & RecordPrefs::AutoStop) != 0;
-  gtk_widget_set_sensitive(stopSecondsLabel, stop);
-  gtk_widget_set_sensitive(stopSeconds, stop);
-  setSecondsText(titleSeconds, options.titlems);
-  setSecondsText(stopSeconds, options.stopafter);
-  const std::string title = options.title.empty() ? std::string(TitlePlaceholder) : options.title;
-  gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(titleText)), title.c_str(), -1);
-  const bool titled = (options.prefs & RecordPrefs::TitleFrame) != 0;
-  for (GtkWidget* control : {titleSeconds, bigFont, titleText}) gtk_widget_set_sensitive(control, titled);
-  char count[16];
-  std::snprintf(count, sizeof count, "%u", static_cast<unsigned>(options.gifloopcnt));
-  gtk_entry_set_text(GTK_ENTRY(repeatCount), count);
+  filling = true;
+  enableDependents();
+  const PanelBoxes shown = panelBoxesFor(options);
+  gtk_entry_set_text(GTK_ENTRY(titleSeconds), shown.titleSeconds.c_str());
+  gtk_entry_set_text(GTK_ENTRY(stopSeconds), shown.stopSeconds.c_str());
+  gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(titleText)), shown.title.c_str(), -1);
+  gtk_entry_set_text(GTK_ENTRY(repeatCount), shown.repeatCount.c_str());
+  filling = false;
+  showRefusal();
 }
 
 void RecordOptionsPanel::readInto(RecordOptions& options) const {
-  const std::pair<GtkWidget*, std::uint32_t> boxes[] = {
-      {titleFrame, RecordPrefs::TitleFrame},   {bigFont, RecordPrefs::BigFont},
-      {mousePress, RecordPrefs::MousePress},   {elapsedTime, RecordPrefs::ElapsedTime},
-      {pauseHotkey, RecordPrefs::PauseHotkey}, {transparency, RecordPrefs::GifTransparency},
-      {autoStop, RecordPrefs::AutoStop},
-  };
-  options.prefs = 0;
-  for (const auto& [box, bit] : boxes) {
-    if (isChecked(box)) options.prefs |= bit;
-  }
-  options.titlems = millisecondsFromBox(gtk_entry_get_text(GTK_ENTRY(titleSeconds)));
-  options.stopafter = millisecondsFromBox(gtk_entry_get_text(GTK_ENTRY(stopSeconds)));
-  options.title = textViewText(titleText, RecordOptions::MaxTitleBytes);
-  if (options.title == TitlePlaceholder) options.title.clear();
-  // Text that does not read as an unsigned number leaves the count as it was.
-  int count = 0;
-  if (readUnsignedBox(gtk_entry_get_text(GTK_ENTRY(repeatCount)), &count)) {
-    options.gifloopcnt = (count < 1 || count > MaxRepeatCount) ? 0 : count;
-  }
+  options = optionsFromPanel(options, checkedBits(), boxes());
+}
+
+void RecordOptionsPanel::onNumberChanged(GtkEditable*, gpointer self) {
+  auto* panel = static_cast<RecordOptionsPanel*>(self);
+  if (!panel->filling) panel->showRefusal();
 }
 
 void RecordOptionsPanel::onTitleFrameToggled(GtkToggleButton* box, gpointer self) {
   auto* panel = static_cast<RecordOptionsPanel*>(self);
-  const bool titled = gtk_toggle_button_get_active(box) != FALSE;
-  for (GtkWidget* control : {panel->titleSeconds, panel->bigFont, panel->titleText}) {
-    gtk_widget_set_sensitive(control, titled);
-  }
-  if (titled) gtk_widget_grab_focus(panel->titleText);
+  panel->enableDependents();
+  if (gtk_toggle_button_get_active(box) != FALSE) gtk_widget_grab_focus(panel->titleText);
 }
 
-void RecordOptionsPanel::onAutoStopToggled(GtkToggleButton* box, gpointer self) {
-  auto* panel = static_cast<RecordOptionsPanel*>(self);
-  const bool stop = gtk_toggle_button_get_active(box) != FALSE;
-  gtk_widget_set_sensitive(panel->stopSecondsLabel, stop);
-  gtk_widget_set_sensitive(panel->stopSeconds, stop);
+void RecordOptionsPanel::onAutoStopToggled(GtkToggleButton*, gpointer self) {
+  static_cast<RecordOptionsPanel*>(self)->enableDependents();
 }
 
 gboolean RecordOptionsPanel::onTitleFocus(GtkWidget* view, GdkEvent*, gpointer) {

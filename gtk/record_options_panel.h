@@ -1,16 +1,16 @@
-// The record options panel, the save chooser's extra widget: the same
-// fields, rules and stored values as the Windows panel. It shows the
-// options when it is made and gives them back when the chooser has closed,
-// whether a file was chosen or not. Both GTK windows; user-interface
-// thread only.
+// The record options panel, the save chooser's extra widget, drawn from the
+// options' fields and rules (record_option_fields.h). It shows the options
+// when it is made and gives them back when the chooser has closed, whether a
+// file was chosen or not. Both GTK windows; user-interface thread only.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include <cstddef>
+#include <iterator>
 #include <string>
 
-#include "recording/record_options.h"
+#include "recording/record_option_fields.h"
 
 namespace vistrel {
 
@@ -25,9 +25,9 @@ class RecordOptionsPanel {
   // The panel's top widget; the panel holds a reference of its own, so the
   // widget outlives the chooser it was put in.
   GtkWidget* widget() const { return top; }
-  // Reads the controls back into options: the checked boxes' bits only,
-  // the durations in whole milliseconds, the title (none when it is the
-  // placeholder), and the repeat count when it reads as a number.
+  // Reads the controls back into options (see optionsFromPanel): the
+  // checked boxes' bits only, each number that its box gives within its
+  // range, the title (none when it is the placeholder).
   void readInto(RecordOptions& options) const;
 
   // The controls, for the tests.
@@ -43,14 +43,30 @@ class RecordOptionsPanel {
   GtkWidget* autoStop = nullptr;
   GtkWidget* stopSeconds = nullptr;
   GtkWidget* stopSecondsLabel = nullptr;
+  GtkWidget* exactColours = nullptr;
+  GtkWidget* refusal = nullptr;  // a label: why a box's number is not used
 
  private:
+  // The named member of a check box's bit.
+  GtkWidget** checkBoxFor(std::uint32_t bit);
+  GtkWidget* dependentWidget(DependentControl control) const;
+  std::uint32_t checkedBits() const;
+  PanelBoxes boxes() const;
+  void enableDependents();
+  void showRefusal();
   void fill(const RecordOptions& options);
+  static void onNumberChanged(GtkEditable* box, gpointer self);
   static void onTitleFrameToggled(GtkToggleButton* box, gpointer self);
   static void onAutoStopToggled(GtkToggleButton* box, gpointer self);
   static gboolean onTitleFocus(GtkWidget* view, GdkEvent* event, gpointer self);
 
   GtkWidget* top = nullptr;
+  // The check boxes in the order of OptionCheckBoxes.
+  GtkWidget* checkBoxes[std::size(OptionCheckBoxes)] = {};
+  GtkWidget* unnamedCheckBox = nullptr;  // a bit without a member of its own
+  // Raised while fill sets the boxes, whose changes would judge half-filled
+  // boxes.
+  bool filling = false;
 };
 
 // The text of a text view, at most maxBytes of it, never cut inside a

@@ -67,8 +67,7 @@ WindowPlacement virtualScreen() {
 // which the minimum size may have made larger than the stored one.
 void restorePlacement(MainWindow& window) {
   WindowPlacement placement;
-  const std::string text = window.settings.readText(SettingsKey::WindowRect, "", MaxWindowRectBytes);
-  if (!parseWindowPlacement(text, &placement)) return;
+  if (!loadWindowPlacement(window.settings, &placement)) return;
   placeWindow(window.mainWindow, placement);
   RECT placed = {};
   if (!GetWindowRect(window.mainWindow, &placed)) return;
@@ -93,17 +92,13 @@ void initialise(MainWindow& window, HWND dialog) {
   SendMessageW(dialog, WM_SIZE, 0, 0);
 
   ++window.updatingFields;
-  window.run.options.gifloopcnt = window.settings.readInt(SettingsKey::GifLoopCount, window.run.options.gifloopcnt);
-  window.run.maxfps = window.settings.readInt(SettingsKey::MaxFps, window.run.maxfps);
-  // Signed: a negative stored value shows as it is, not as its unsigned
-  // reading (4294967291 for -5).
-  SetDlgItemInt(dialog, IDC_MAX_FPS, static_cast<UINT>(window.run.maxfps), TRUE);
+  loadSettings(window.settings, window.run);
+  SetDlgItemTextA(dialog, IDC_MAX_FPS, fieldText(MaxFpsField, window.run.maxfps).c_str());
   --window.updatingFields;
 
   window.controller.open();
   restorePlacement(window);
   window.refreshLayout();
-  readRecordOptions(window.settings, window.run.options);
 }
 
 void destroy(MainWindow& window) {

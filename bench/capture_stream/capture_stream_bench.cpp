@@ -4,11 +4,14 @@
 // holds at its peak. The sink only counts bytes, so the figures are the
 // encoder's own (addFrameToFile/... adds the real file writer).
 //
-// addFrame hands the encoding to the writer's worker thread, so frames given
-// back to back (addFrame/...) measure how fast the worker gets through them:
-// the caller waits for it. Frames given on the capture timer's 30 ms period
-// (addFrameOnTimer/...) measure what a capture tick pays; ticks that come
-// while addFrame still runs are lost, as a window timer's are.
+// addFrame hands the encoding to the writer's compression threads and never
+// waits for them: frames that find no room are dropped (droppedFrames), so
+// frames given back to back (addFrame/...) measure what a frame costs the
+// caller and how many of them the threads get through; finishMs is what
+// finish() then waits for the rest, as a Stop does. Frames given on the
+// capture timer's 30 ms period (addFrameOnTimer/...) measure what a capture
+// tick pays; ticks that come while addFrame still runs are lost, as a window
+// timer's are.
 #include <malloc.h>
 
 #include <algorithm>
@@ -69,8 +72,14 @@ void addFrame(benchmark::State& state, bench::Scene scene) {
       state.ResumeTiming();
     }
   }
+  const auto finishing = std::chrono::steady_clock::now();
   writer->finish();
-  const double pixelBound = 2.0 * DefaultFramesPerGroup * FrameWidth * FrameHeight * 2;
+  state.counters["finishMs"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - finishing).count();
+  state.counters["droppedFrames"] = static_cast<double>(writer->droppedFrames());
+  // The frames the writer may hold, at most.
+  const double pixelBound =
+      std::max(2.0 * DefaultFramesPerGroup * FrameWidth * FrameHeight * 2, static_cast<double>(DefaultHeldFrameBytes));
   state.counters["bytesPerFrame"] = static_cast<double>(bytes) / frame;
   state.counters["worstFrameMs"] = worstMs;
   state.counters["peakHeapMiB"] = static_cast<double>(heapPeak) / (1 << 20);
@@ -102,15 +111,19 @@ void addFrameOnTimer(benchmark::State& state, bench::Scene scene) {
       ++lostTicks;
     }
   }
+  const auto finishing = std::chrono::steady_clock::now();
   writer->finish();
+  state.counters["finishMs"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - finishing).count();
+  state.counters["droppedFrames"] = static_cast<double>(writer->droppedFrames());
   state.counters["worstFrameMs"] = worstMs;
   state.counters["lostTicks"] = lostTicks;
   state.counters["bytesPerFrame"] = static_cast<double>(bytes) / frame;
 }
 
 // The same through the real file writer into the temporary folder, which
-// hands each group to the system as it is written: what that costs the
-// worker, and so the caller, on top of encoding.
+// hands each group to the system as it is written: what that costs on top
+// of encoding.
 void addFrameToFile(benchmark::State& state, bench::Scene scene) {
   bench::SceneFrames frames(scene, FrameWidth, FrameHeight, FramesPerRun);
   const std::string path = (std::filesystem::temp_directory_path() / "capture_stream_bench.vrl").string();

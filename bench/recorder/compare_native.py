@@ -10,7 +10,12 @@ compare_native.sh, which provides the display; see there for usage.
 
 The scene is an xterm typed into with xdotool at a steady pace and a second
 one whose text scrolls as lines arrive through a pipe, replayed from one
-schedule for every recorder."""
+schedule for every recorder.
+
+With --pan WIDTHxHEIGHT it runs the full-motion comparison instead (see
+pan_comparison): a diagonal pan where every frame changes everywhere,
+recorded as .vrl, as GIF and with ffmpeg's FFV1, at 10 and at 30 frames a
+second."""
 
 import argparse
 import math
@@ -31,6 +36,10 @@ parser = argparse.ArgumentParser()
 parser.add_argument("program", help="the native vistrel")
 parser.add_argument("--display-pid", type=int, required=True, help="the X server's process, for its CPU time")
 parser.add_argument("--seconds", type=int, default=10)
+parser.add_argument("--pan", help="WIDTHxHEIGHT: the full-motion comparison at that size")
+parser.add_argument("--pan-scene", help="the pan scene program (bench/recorder/pan_scene.cpp)")
+parser.add_argument("--convert", help="vistrel-convert, to read the .vrl's frames back")
+parser.add_argument("--rates", default="10,30", help="frame rates of the full-motion comparison")
 arguments = parser.parse_args()
 
 AREA = (40, 40, 640, 480)  # left, top, width, height
@@ -235,4 +244,101 @@ def main():
     subprocess.run(["rm", "-rf", folder])
 
 
-main()
+# The full-motion comparison.
+
+PAN_STAMP = (256, 16)  # the state's 16 bits, 16 x 16 squares at the top left
+
+
+def pan_states(stamps):
+    """The state numbers that the frames' stamps show, from raw RGB strips."""
+    width, height = PAN_STAMP
+    shown = set()
+    for strip in stamps:
+        state = 0
+        for bit in range(16):
+            at = 3 * (8 * width + bit * 16 + 8)
+            state = state << 1 | (1 if sum(strip[at:at + 3]) < 3 * 128 else 0)
+        shown.add(state)
+    return shown
+
+
+def ffmpeg_stamps(path):
+    width, height = PAN_STAMP
+    raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", path, "-vf", "crop=%d:%d:0:0" % PAN_STAMP,
+                          "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                         check=True, capture_output=True).stdout
+    size = 3 * width * height
+    return [raw[i:i + size] for i in range(0, len(raw), size)]
+
+
+def vrl_stamps(path, folder):
+    frames = os.path.join(folder, "frames")
+    subprocess.run(["rm", "-rf", frames])
+    subprocess.run([arguments.convert, "--crop", "%dx%d+0+0" % PAN_STAMP, "--frames", frames, path], check=True,
+                   stdout=subprocess.DEVNULL)
+    return [Image.open(os.path.join(frames, name)).convert("RGB").tobytes() for name in sorted(os.listdir(frames))]
+
+
+def pan_run(folder, width, height, fps, states, label, name, command):
+    """One recorder over the pan: (states kept, CPU s, bytes, s to finish after the stop, peak MB)."""
+    path = os.path.join(folder, name)
+    scene = subprocess.Popen([arguments.pan_scene, str(width), str(height), str(fps), str(states)],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    if scene.stdout.readline().strip() != "ready":
+        raise SystemExit("the pan scene did not start")
+    recorder = subprocess.Popen(command + [path], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+    time.sleep(1.5)  # the recorder's first frames show state 0
+    scene.stdin.write("go\n")
+    scene.stdin.flush()
+    late = scene.stdout.readline().strip()
+    time.sleep(0.5)  # the last state is taken
+    recorder.send_signal(2)
+    stopped = time.monotonic()
+    _, status, usage = os.wait4(recorder.pid, 0)
+    finish = time.monotonic() - stopped
+    scene.stdin.close()
+    scene.wait()
+    stamps = vrl_stamps(path, folder) if name.endswith(".vrl") else ffmpeg_stamps(path)
+    kept = len(pan_states(stamps) & set(range(states)))
+    return (label, kept, states, usage.ru_utime + usage.ru_stime, os.path.getsize(path), finish,
+            usage.ru_maxrss / 1024, late)
+
+
+def pan_comparison():
+    """A diagonal pan at the --pan size, every frame changing everywhere,
+    played at each rate (10 s at 10 fps, 8 s at 30) and recorded by each
+    recorder in turn: the states each kept of those shown, its CPU seconds,
+    bytes, the time from Control+C to its exit (finishing the file), and its
+    peak resident memory."""
+    width, height = (int(v) for v in arguments.pan.split("x"))
+    folder = tempfile.mkdtemp(prefix="vistrel-pan-compare-")
+    display = os.environ["DISPLAY"]
+    area = "%dx%d+0+0" % (width, height)
+    rows = []
+    for fps in (int(rate) for rate in arguments.rates.split(",")):
+        states = 100 if fps <= 10 else 8 * fps
+        recorders = [
+            ("vistrel record VRL", "pan.vrl", [arguments.program, "record", "--area", area, "--fps", str(fps),
+                                               "--no-cursor", "--quiet"]),
+            ("vistrel record GIF", "pan.gif", [arguments.program, "record", "--area", area, "--fps", str(fps),
+                                               "--no-cursor", "--quiet"]),
+            ("ffmpeg x11grab FFV1", "pan.mkv", ["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse",
+                                                "0", "-framerate", str(fps), "-video_size", "%dx%d" % (width, height),
+                                                "-i", "%s+0,0" % display, "-c:v", "ffv1"]),
+        ]
+        for label, name, command in recorders:
+            rows.append((fps,) + pan_run(folder, width, height, fps, states, label, name, command))
+    print("diagonal pan, %d x %d, every frame changing everywhere" % (width, height))
+    print("%4s %-20s %12s %8s %12s %10s %9s  %s" % ("fps", "recorder", "states kept", "CPU s", "bytes",
+                                                      "finish s", "peak MB", "scene"))
+    for fps, label, kept, states, cpu, size, finish, peak, late in rows:
+        print("%4d %-20s %7d/%-4d %8.2f %12d %10.2f %9.0f  %s" % (fps, label, kept, states, cpu, size, finish,
+                                                                  peak, late))
+    subprocess.run(["rm", "-rf", folder])
+
+
+if arguments.pan:
+    pan_comparison()
+else:
+    main()

@@ -87,9 +87,23 @@ void lengthenPending(GifOutput& output, int elapsedMs) {
   output.pendingDelayMs = static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
 }
 
+void GifOutput::writeLongPending(int elapsedMs) {
+  // Nearer to MaxHeldGifMs now than a frame later: a timer that fires a
+  // millisecond early does not hold the picture twice as long.
+  const long long twice = 2LL * pendingDelayMs + std::max(elapsedMs, 0);
+  if (isEmptyRect(pending) || twice <= 2LL * MaxHeldGifMs || !previous) return;
+  const DiffRect pixel{std::clamp(pending.left, 0, previous->getWidth() - 1),
+                       std::clamp(pending.top, 0, previous->getHeight() - 1), 1, 1};
+  flushPending();
+  pending = pixel;
+}
+
 bool startGifStep(GifOutput& output, const PixelBitmap& frame, int elapsedMs, DiffRect& diff) {
   lengthenPending(output, elapsedMs);
-  if (!detectChange(output, frame, diff)) return false;
+  if (!detectChange(output, frame, diff)) {
+    output.writeLongPending(elapsedMs);
+    return false;
+  }
   output.flushPending();
   return true;
 }

@@ -18,6 +18,11 @@ namespace vistrel {
 // written shorter.
 constexpr int MinPlayedGifDelayHundredths = 2;
 
+// The longest a still picture stays pending before it is written: a file
+// cut short by the end of the process then shows all but about this much of
+// the recording.
+constexpr int MaxHeldGifMs = 1000;
+
 // One open GIF output. Closing writes the pending frame and completes the
 // file; destroying an output that was not closed closes it.
 struct GifOutput {
@@ -33,6 +38,10 @@ struct GifOutput {
   // flushPending, then makes rect of frame the pending frame: it is copied
   // into previous (created at frame's size on first use) with a delay of 0.
   void setPending(const PixelBitmap& frame, const DiffRect& rect);
+  // A pending frame on show for about MaxHeldGifMs (nearer to it than it
+  // would be after another elapsedMs) is written now, with the time so far;
+  // one pixel of it, unchanged, stays pending for the rest.
+  void writeLongPending(int elapsedMs);
   // flushPending and completes the file. Answers false when anything the
   // writer did failed (or there is no writer); later calls answer false.
   bool close();
@@ -80,7 +89,8 @@ void lengthenPending(GifOutput& output, int elapsedMs);
 // The first half of a frame's step: the time since the last frame is added
 // to the pending frame's delay and frame is compared. When it changed, the
 // pending frame is written with the time it was on show and the answer is
-// true with diff holding the change; the caller may widen diff (and draw
+// true with diff holding the change (when it did not, a pending frame on
+// show for a second is written, see writeLongPending); the caller may widen diff (and draw
 // into frame there) before handing it to finishGifStep.
 bool startGifStep(GifOutput& output, const PixelBitmap& frame, int elapsedMs, DiffRect& diff);
 

@@ -1,5 +1,5 @@
-// How the main window and the insert dialog read the numbers typed into
-// their boxes. Portable.
+// How the main window reads the numbers typed into its boxes (the options'
+// boxes are read by their fields, record_option_fields.h). Portable.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,8 @@ constexpr std::size_t NumberBoxBytes = 63;
 // minus sign, letters).
 bool readUnsignedBox(const std::string& text, int* value);
 
-// The frame-rate box: true with the new ceiling when the box reads as a
-// number other than 0; false leaves the ceiling as it is.
+// The frame-rate box: true with the new ceiling when the box reads within
+// MaxFpsField's range; false leaves the ceiling as it is.
 bool frameRateFromBox(const std::string& text, int* maxfps);
 
 // A size box: its number when it reads and is at least minimum, else
@@ -28,19 +28,5 @@ int captureDimensionFromBox(const std::string& text, int minimum, int current);
 // window as it is.
 constexpr int MinimumTypedWidth = 160;
 constexpr int MinimumTypedHeight = 120;
-
-// The box as a decimal number (blanks, a sign, digits with at most one point,
-// an exponent): the longest such start of the text; 0 when there is none.
-double readDecimalBox(const std::string& text);
-
-// Seconds as typed, in whole milliseconds truncated toward zero and held to
-// the range of int. A product within a hair of a whole number is taken as
-// that number, so that "2.3" gives 2300 and not the 2299 that its binary
-// form would truncate to.
-int millisecondsFromBox(const std::string& text);
-
-// The insert dialog's darkening: the number as typed, at most 1.0; a
-// negative value stays negative (it selects the plain background).
-double alphaFromBox(const std::string& text);
 
 }  // namespace vistrel

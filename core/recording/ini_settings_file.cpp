@@ -1,9 +1,11 @@
 #include "recording/ini_settings_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -132,7 +134,9 @@ int parseProfileInt(const std::string& value) {
     base = 16;
     i += 2;
   }
-  std::uint32_t number = 0;
+  // Held just beyond int's range, which is all that the result needs.
+  constexpr std::uint64_t Beyond = std::uint64_t{1} << 32;
+  std::uint64_t number = 0;
   for (; i < value.size(); ++i) {
     const char c = value[i];
     unsigned digit;
@@ -146,10 +150,11 @@ int parseProfileInt(const std::string& value) {
       break;
     }
     if (digit >= base) break;
-    number = number * base + digit;
+    number = std::min(number * base + digit, Beyond);
   }
-  if (negative) number = 0u - number;
-  return static_cast<int>(number);
+  constexpr std::uint64_t Largest = std::numeric_limits<int>::max();
+  if (negative) return number > Largest ? std::numeric_limits<int>::min() : -static_cast<int>(number);
+  return number > Largest ? std::numeric_limits<int>::max() : static_cast<int>(number);
 }
 
 bool IniSettingsFile::find(const char* key, std::string* value) const {
@@ -195,9 +200,10 @@ bool IniSettingsFile::writeText(const char* key, const std::string& value) const
     // A file marked read-only stays as it is even for a user who could
     // write it anyway, as the read-only attribute does on Windows; opening
     // for update tests the rest (another owner, an immutable file).
-    constexpr auto writeBits =
-        std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write;
-    if ((std::filesystem::status(target, error).permissions() & writeBits) == std::filesystem::perms::none) return false;
+    constexpr auto writeBits = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                               std::filesystem::perms::others_write;
+    if ((std::filesystem::status(target, error).permissions() & writeBits) == std::filesystem::perms::none)
+      return false;
     std::FILE* probe = openFileUtf8(path_.c_str(), "r+b");
     if (!probe) return false;
     std::fclose(probe);

@@ -14,7 +14,9 @@ namespace vistrel {
 
 // The profile functions' reading of a number: leading blanks, an optional
 // sign, then "0x" and hexadecimal digits or decimal digits, up to the first
-// other character; wrapped to 32 bits. No digits read as 0.
+// other character. No digits read as 0. A number beyond int is held at its
+// largest or smallest value rather than wrapped, so that its field's range
+// can hold it. Every settings reader takes numbers this way.
 int parseProfileInt(const std::string& value);
 
 class IniSettingsFile : public SettingsStore {

@@ -24,12 +24,14 @@ struct RecordOptions {
   // The longest title, in bytes, that the settings file and the panel keep.
   static constexpr std::size_t MaxTitleBytes = 4095;
   static constexpr int DefaultTitleMs = 1750;
+  // The shortest automatic stop, and the built-in one.
+  static constexpr int DefaultStopAfterMs = 1000;
 
   std::uint32_t prefs = 0;
-  int titlems = DefaultTitleMs;  // duration of the title frame
-  std::string title;             // UTF-8; empty means none was entered
-  int gifloopcnt = 0;            // GIF repeat count, 0 = endless
-  int stopafter = 0;             // recorded ms after which AutoStop ends the recording
+  int titlems = DefaultTitleMs;        // duration of the title frame
+  std::string title;                   // UTF-8; empty means none was entered
+  int gifloopcnt = 0;                  // GIF repeat count, 0 = endless
+  int stopafter = DefaultStopAfterMs;  // recorded ms after which AutoStop ends the recording
 };
 
 }  // namespace vistrel

@@ -2,11 +2,31 @@
 
 namespace vistrel {
 
-void readRecordOptions(const SettingsStore& settings, RecordOptions& options) {
+namespace {
+
+// The stored number of field, held to its range; fallback when missing.
+int loadNumber(const SettingsStore& settings, const NumberField& field, int fallback) {
+  return clampToField(field, settings.readInt(field.settingsKey, clampToField(field, fallback)));
+}
+
+}  // namespace
+
+void loadSettings(const SettingsStore& settings, RecordingRun& run) {
+  RecordOptions& options = run.options;
+  options.gifloopcnt = loadNumber(settings, GifRepeatCountField, options.gifloopcnt);
+  run.maxfps = loadNumber(settings, MaxFpsField, run.maxfps);
   options.prefs = static_cast<std::uint32_t>(settings.readInt(SettingsKey::Prefs, static_cast<int>(options.prefs)));
-  options.titlems = settings.readInt(SettingsKey::TitleMs, options.titlems);
-  options.stopafter = settings.readInt(SettingsKey::StopAfter, options.stopafter);
+  options.titlems = loadNumber(settings, TitleDurationField, options.titlems);
+  options.stopafter = loadNumber(settings, StopAfterField, options.stopafter);
   options.title = settings.readText(SettingsKey::Title, options.title.c_str(), RecordOptions::MaxTitleBytes);
+}
+
+bool loadWindowPlacement(const SettingsStore& settings, WindowPlacement* window) {
+  return parseWindowPlacement(settings.readText(SettingsKey::WindowRect, "", MaxWindowRectBytes), window);
+}
+
+std::string loadLastFile(const SettingsStore& settings) {
+  return settings.readText(SettingsKey::LastFile, "", RecordingRun::MaxPathBytes);
 }
 
 bool saveSettings(const SettingsStore& settings, const WindowPlacement& window, const RecordingRun& run) {

@@ -93,6 +93,7 @@ std::string statusText(const RecordingRun& run, std::uint32_t now, int captureWi
     std::snprintf(piece, sizeof piece, " @ %.1ffps", run.fpsAverage);
     text += piece;
   }
+  if (run.streamWriter && run.streamWriter->droppingFrames()) text += " (dropping frames)";
   if (run.gifOpen() || run.streamOpen()) text += " " + byteSizeText(run.outputBytes());
   return text;
 }
@@ -127,6 +128,54 @@ std::string byteSizeText(std::uint64_t bytes) {
   }
   std::snprintf(text, sizeof text, "%" PRIu64 ".%" PRIu64 " %s", tenths / 10, tenths % 10, units[index]);
   return text;
+}
+
+std::string insertButtonText(int count) { return "Insert (" + std::to_string(count) + ")"; }
+
+namespace {
+
+struct NumberWords {
+  const char* name;
+  const char* kind;
+  const char* note;  // after the range; may be empty
+};
+
+NumberWords wordsFor(NumberFieldId id) {
+  switch (id) {
+    case NumberFieldId::MaxFps:
+      return {"The frame rate", "a whole number", ""};
+    case NumberFieldId::TitleDuration:
+      return {"The title frame", "seconds", " (0: no title frame)"};
+    case NumberFieldId::StopAfter:
+      return {"The stop time", "seconds", ""};
+    case NumberFieldId::GifRepeatCount:
+      return {"The repeat count", "a whole number", " (0: endless)"};
+    case NumberFieldId::InsertDuration:
+      return {"The duration", "seconds", ""};
+    case NumberFieldId::InsertAlpha:
+      return {"Alpha", "a number", " (below 0: a plain background)"};
+  }
+  return {"The number", "a number", ""};
+}
+
+// The longest typed text a refusal repeats.
+constexpr std::size_t MaxQuotedBytes = 20;
+
+}  // namespace
+
+std::string numberRangeText(const NumberField& field) {
+  const NumberWords words = wordsFor(field.id);
+  return std::string(words.kind) + " from " + plainNumberText(field, field.minimum) + " to " +
+         plainNumberText(field, field.maximum) + words.note;
+}
+
+std::string numberRefusalText(const NumberField& field, const std::string& typed) {
+  std::string quoted = typed;
+  if (quoted.size() > MaxQuotedBytes) {
+    cutUtf8(quoted, MaxQuotedBytes);
+    quoted += "...";
+  }
+  return std::string(wordsFor(field.id).name) + " takes " + numberRangeText(field) + ", not \"" + quoted + "\".";
 }
 
 }  // namespace vistrel

@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include "recording/command_line_values.h"
+#include "recording/record_option_fields.h"
 #include "recording/recording_files.h"
+#include "recording/window_texts.h"
 
 namespace vistrel {
 
@@ -33,6 +35,14 @@ bool parseSeconds(const std::string& text, double limit, int* milliseconds) {
   const double seconds = std::strtod(text.c_str(), nullptr);
   if (errno != 0 || !(seconds >= 0) || seconds > limit) return false;
   *milliseconds = static_cast<int>(std::llround(seconds * 1000.0));
+  return true;
+}
+
+// A whole number in digits within the field's range, in the field's units.
+bool parseCountIn(const NumberField& field, const std::string& text, int* value) {
+  int number = 0;
+  if (!parseCount(text, field.maximum, &number) || number < field.minimum) return false;
+  *value = number;
   return true;
 }
 
@@ -126,13 +136,14 @@ RecordParse parseRecordArguments(const std::vector<std::string>& arguments) {
       }
       haveArea = true;
     } else if (name == "--fps") {
-      if (!parseCount(value, MaxRecordFps, &out.fps) || out.fps < 1) {
-        return fail("--fps takes a whole number from 1 to " + std::to_string(MaxRecordFps) + ", not " + quoted(value) +
-                    ".");
+      if (!parseCountIn(MaxFpsField, value, &out.fps)) {
+        return fail("--fps takes " + numberRangeText(MaxFpsField) + ", not " + quoted(value) + ".");
       }
     } else if (name == "--duration") {
-      if (!parseSeconds(value, MaxRecordSeconds, &out.durationMs) || out.durationMs < 1) {
-        return fail("--duration takes seconds above 0 (as 5 or 2.5), up to a week, not " + quoted(value) + ".");
+      const double longest = StopAfterField.maximum / 1000.0;
+      if (!parseSeconds(value, longest, &out.durationMs) || out.durationMs < StopAfterField.minimum) {
+        return fail("--duration takes " + numberRangeText(StopAfterField) + " (as 5 or 2.5), not " + quoted(value) +
+                    ".");
       }
     } else if (name == "--delay") {
       if (!parseSeconds(value, MaxDelaySeconds, &out.delayMs)) {
@@ -145,9 +156,9 @@ RecordParse parseRecordArguments(const std::vector<std::string>& arguments) {
       out.options.title = value;
       out.options.prefs |= RecordPrefs::TitleFrame;
     } else if (name == "--title-ms") {
-      if (!parseCount(value, MaxTitleMs, &out.options.titlems)) {
-        return fail("--title-ms takes milliseconds from 0 to " + std::to_string(MaxTitleMs) + ", not " + quoted(value) +
-                    ".");
+      if (!parseCountIn(TitleDurationField, value, &out.options.titlems)) {
+        return fail("--title-ms takes milliseconds from " + std::to_string(TitleDurationField.minimum) + " to " +
+                    std::to_string(TitleDurationField.maximum) + ", not " + quoted(value) + ".");
       }
       haveTitleMs = true;
     } else if (name == "--backend") {
@@ -167,9 +178,8 @@ RecordParse parseRecordArguments(const std::vector<std::string>& arguments) {
       out.outputName = value;
     } else if (name == "--repeat") {
       if (gifOnlyOption.empty()) gifOnlyOption = name;
-      if (!parseCount(value, MaxGifRepeat, &out.options.gifloopcnt)) {
-        return fail("--repeat takes a count from 0 (endless) to " + std::to_string(MaxGifRepeat) + ", not " +
-                    quoted(value) + ".");
+      if (!parseCountIn(GifRepeatCountField, value, &out.options.gifloopcnt)) {
+        return fail("--repeat takes " + numberRangeText(GifRepeatCountField) + ", not " + quoted(value) + ".");
       }
     }
   }

@@ -32,13 +32,11 @@ struct RecordArguments {
   std::string outputName;                            // --output NAME: the monitor; empty: the first
 };
 
-// The limits the options are held to; beyond them the value is refused.
-constexpr int MaxRecordFps = 1000;
-constexpr double MaxRecordSeconds = 7 * 24 * 3600.0;  // --duration, a week
-constexpr double MaxDelaySeconds = 3600.0;            // --delay, an hour
-constexpr int MaxTitleMs = 3600 * 1000;
-constexpr int MaxGifRepeat = 65535;   // the GIF repeat count is 16 bits
-constexpr int MaxAreaSide = 1 << 15;  // larger than any X screen (a coordinate is 16 bits)
+// The limits of the options that the windows do not have; beyond them the
+// value is refused. --fps, --title-ms, --duration and --repeat take the
+// ranges of their fields (record_option_fields.h), as the windows do.
+constexpr double MaxDelaySeconds = 3600.0;  // --delay, an hour
+constexpr int MaxAreaSide = 1 << 15;        // larger than any X screen (a coordinate is 16 bits)
 
 struct RecordParse {
   enum class Outcome { Record, Help, Error };

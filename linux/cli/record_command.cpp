@@ -71,8 +71,9 @@ std::string progressText(const RecordingRun& run, std::uint32_t now, long long f
   }
   char fps[32];
   std::snprintf(fps, sizeof fps, "%.1f fps", run.fpsAverageValid ? run.fpsAverage : 0.0);
+  const bool dropping = run.streamWriter && run.streamWriter->droppingFrames();
   return "recorded " + recordedText(run.recordedMs) + "  " + std::to_string(frames) + " frames  " +
-         byteSizeText(fileBytes(path)) + " written  " + fps;
+         byteSizeText(fileBytes(path)) + " written  " + fps + (dropping ? "  dropping frames" : "");
 }
 
 void installStopHandlers() {

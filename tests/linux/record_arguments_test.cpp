@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "linux/cli/help_text.h"
 #include "linux/cli/record_arguments.h"
+#include "recording/record_option_fields.h"
 
 namespace vistrel {
 namespace {
@@ -86,6 +88,35 @@ TEST(RecordArguments, SecondsRoundToTheNearestMillisecond) {
     ASSERT_EQ(result.outcome, RecordParse::Outcome::Record) << c.text << ": " << result.error;
     EXPECT_EQ(result.arguments.delayMs, c.ms) << c.text;
   }
+}
+
+// The numbers the windows also set take the same ranges: each end is taken,
+// one unit beyond it refused, and the help states the range.
+TEST(RecordArguments, NumbersTakeTheRangesOfTheWindowsFields) {
+  struct Case {
+    const char* option;
+    const NumberField& field;
+    int unitsPerArgument;  // field units in one unit of the argument
+  };
+  const Case cases[] = {
+      {"--fps", MaxFpsField, 1},
+      {"--title-ms", TitleDurationField, 1},
+      {"--duration", StopAfterField, 1000},
+      {"--repeat", GifRepeatCountField, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const int lowest = c.field.minimum / c.unitsPerArgument;
+    const int highest = c.field.maximum / c.unitsPerArgument;
+    for (const auto& [value, taken] :
+         {std::pair{lowest, true}, {highest, true}, {highest + 1, false}, {lowest - 1, false}}) {
+      if (value < 0) continue;  // a sign is refused on its own
+      const RecordParse result = parse({"--area", "1x1+0+0", "--title", "t", c.option, std::to_string(value), "a.gif"});
+      EXPECT_EQ(result.outcome == RecordParse::Outcome::Record, taken) << value << ": " << result.error;
+    }
+    EXPECT_NE(std::string(HelpText).find(std::to_string(highest)), std::string::npos);
+  }
+  EXPECT_EQ(parse({"--area", "1x1+0+0", "--duration", "0.999", "a.gif"}).outcome, RecordParse::Outcome::Error);
 }
 
 TEST(RecordArguments, DoubleDashLetsAFileNameStartWithADash) {

@@ -35,6 +35,26 @@ class StreamFormatError(Exception):
     pass
 
 
+FRAMES_PER_GROUP = 20
+GROUP_MS = 1000
+
+
+def groups_end_as_written(stream):
+    """Whether every group but the last ended as the writer ends one: with its
+    20th frame, or with the frame that brought its delays nearest to a second
+    (nearer than another frame of the same delay would)."""
+    first = 0
+    for size in stream.group_sizes[:-1]:
+        delays = [frame.delay for frame in stream.frames[first:first + size]]
+        first += size
+        at_count = size == FRAMES_PER_GROUP
+        at_time = 2 * sum(delays) + delays[-1] > 2 * GROUP_MS
+        earlier = size > 1 and 2 * sum(delays[:-1]) + delays[-2] > 2 * GROUP_MS
+        if not (at_count or at_time) or earlier or size > FRAMES_PER_GROUP:
+            return False
+    return True
+
+
 def read_stream(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -58,7 +78,7 @@ def read_stream(path):
         delays = struct.unpack_from("<%di" % count, data, position + 36)
         payload = data[position + header_size:position + header_size + compressed_size]
         if payload[:2] != b"\x78\xda" or payload[-4:] != b"\x00\x00\xff\xff":
-            raise StreamFormatError("payload is not a level 9 zlib stream ended by a full flush")
+            raise StreamFormatError("payload is not a zlib stream of the highest levels ended by a full flush")
         raw = zlib.decompressobj().decompress(payload)
         if len(raw) != uncompressed_size:
             raise StreamFormatError("payload inflates to %d bytes, not %d" % (len(raw), uncompressed_size))

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "recording/record_options.h"
-#include "windows/record_options_panel.h"
-#include "windows/resources/resource_ids.h"
 #include "tests/windows/support/dialog_driver.h"
 #include "tests/windows/support/scratch_directory.h"
+#include "windows/record_options_panel.h"
+#include "windows/resources/resource_ids.h"
 #include "windows/support/save_file_chooser.h"
 
 namespace vistrel {
@@ -66,13 +66,14 @@ void runPanel(RecordOptions& options, const std::function<void(HWND panel)>& act
 
 TEST(RecordOptionsPanel, ShowsTheOptionsAndReturnsThemAtOneDecimal) {
   RecordOptions options;
-  options.prefs = RecordPrefs::TitleFrame | RecordPrefs::MousePress | RecordPrefs::GifTransparency;
+  options.prefs =
+      RecordPrefs::TitleFrame | RecordPrefs::MousePress | RecordPrefs::GifTransparency | RecordPrefs::ExactColours;
   options.titlems = 1750;
   options.stopafter = 2500;
   options.gifloopcnt = 3;
   struct Shown {
-    std::wstring titleSeconds, stopSeconds, titleText, repeatCount;
-    bool boxes[7];
+    std::wstring titleSeconds, stopSeconds, titleText, repeatCount, exactColoursText, repeatLabel;
+    bool boxes[8];
     bool titleControlsEnabled, stopControlsEnabled, webmVisible;
   } shown{};
   runPanel(
@@ -83,8 +84,10 @@ TEST(RecordOptionsPanel, ShowsTheOptionsAndReturnsThemAtOneDecimal) {
         shown.titleText = text(panel, IDC_TITLE_TEXT);
         shown.repeatCount = text(panel, IDC_GIF_REPEAT_COUNT);
         const int boxes[] = {IDC_TITLE_FRAME,  IDC_BIG_FONT,         IDC_MOUSE_PRESS, IDC_ELAPSED_TIME,
-                             IDC_PAUSE_HOTKEY, IDC_GIF_TRANSPARENCY, IDC_AUTO_STOP};
-        for (int i = 0; i < 7; ++i) shown.boxes[i] = checked(panel, boxes[i]);
+                             IDC_PAUSE_HOTKEY, IDC_GIF_TRANSPARENCY, IDC_AUTO_STOP,   IDC_EXACT_COLOURS};
+        for (int i = 0; i < 8; ++i) shown.boxes[i] = checked(panel, boxes[i]);
+        shown.exactColoursText = text(panel, IDC_EXACT_COLOURS);
+        shown.repeatLabel = text(panel, IDC_GIF_REPEAT_LABEL);
         shown.titleControlsEnabled =
             enabled(panel, IDC_TITLE_SECONDS) && enabled(panel, IDC_BIG_FONT) && enabled(panel, IDC_TITLE_TEXT);
         shown.stopControlsEnabled = enabled(panel, IDC_STOP_SECONDS) || enabled(panel, IDC_STOP_SECONDS_LABEL);
@@ -95,62 +98,95 @@ TEST(RecordOptionsPanel, ShowsTheOptionsAndReturnsThemAtOneDecimal) {
   EXPECT_EQ(shown.stopSeconds, L"2.5");
   EXPECT_EQ(shown.titleText, L"Title");
   EXPECT_EQ(shown.repeatCount, L"3");
-  const bool expectedBoxes[7] = {true, false, true, false, false, true, false};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(shown.boxes[i], expectedBoxes[i]) << "box " << i;
+  const bool expectedBoxes[8] = {true, false, true, false, false, true, false, true};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(shown.boxes[i], expectedBoxes[i]) << "box " << i;
+  // The texts come from the core's table.
+  EXPECT_EQ(shown.exactColoursText, L"Exact colours (24-bit .vrl)");
+  EXPECT_EQ(shown.repeatLabel, L".GIF repeat count (0=infinite):");
   EXPECT_TRUE(shown.titleControlsEnabled);
   EXPECT_FALSE(shown.stopControlsEnabled);
   EXPECT_FALSE(shown.webmVisible);
 
-  EXPECT_EQ(options.prefs, RecordPrefs::TitleFrame | RecordPrefs::MousePress | RecordPrefs::GifTransparency);
+  EXPECT_EQ(options.prefs, RecordPrefs::TitleFrame | RecordPrefs::MousePress | RecordPrefs::GifTransparency |
+                               RecordPrefs::ExactColours);
   EXPECT_EQ(options.titlems, 1800);
   EXPECT_EQ(options.stopafter, 2500);
   EXPECT_EQ(options.title, "");
   EXPECT_EQ(options.gifloopcnt, 3);
 }
 
-// One control edited, the dialog confirmed, one field checked.
-struct EditCase {
+// One control edited, the dialog confirmed, one field checked, and whether
+// the panel said the number is refused.
+struct RefusalCase {
   const char* name;
   int control;
   const wchar_t* typed;
+  bool refused;
   std::function<void(const RecordOptions&)> check;
 };
 
 TEST(RecordOptionsPanel, ReadsEditedValuesBackByTheirRules) {
-  const EditCase cases[] = {
-      {"1.25 s is 1250 ms", IDC_TITLE_SECONDS, L"1.25", [](auto& o) { EXPECT_EQ(o.titlems, 1250); }},
-      {"2.3 s is 2300 ms", IDC_TITLE_SECONDS, L"2.3", [](auto& o) { EXPECT_EQ(o.titlems, 2300); }},
-      {"0.0005 s truncates to 0", IDC_STOP_SECONDS, L"0.0005", [](auto& o) { EXPECT_EQ(o.stopafter, 0); }},
-      {"0.0019 s truncates to 1", IDC_STOP_SECONDS, L"0.0019", [](auto& o) { EXPECT_EQ(o.stopafter, 1); }},
-      {"negative seconds stay negative", IDC_STOP_SECONDS, L"-3", [](auto& o) { EXPECT_EQ(o.stopafter, -3000); }},
-      {"text that is no number is 0", IDC_TITLE_SECONDS, L"abc", [](auto& o) { EXPECT_EQ(o.titlems, 0); }},
-      {"huge seconds are clamped", IDC_TITLE_SECONDS, L"1e300", [](auto& o) { EXPECT_EQ(o.titlems, 2147483647); }},
-      {"hexadecimal reads as its leading 0", IDC_TITLE_SECONDS, L"0x10", [](auto& o) { EXPECT_EQ(o.titlems, 0); }},
-      {"inf is no number", IDC_STOP_SECONDS, L"inf", [](auto& o) { EXPECT_EQ(o.stopafter, 0); }},
-      {"nan is no number", IDC_STOP_SECONDS, L"nan", [](auto& o) { EXPECT_EQ(o.stopafter, 0); }},
-      {"an exponent counts", IDC_TITLE_SECONDS, L"1.5e1", [](auto& o) { EXPECT_EQ(o.titlems, 15000); }},
-      {"trailing text is ignored", IDC_TITLE_SECONDS, L" 2.5 sec", [](auto& o) { EXPECT_EQ(o.titlems, 2500); }},
-      {"a bare exponent is not read", IDC_TITLE_SECONDS, L"3e", [](auto& o) { EXPECT_EQ(o.titlems, 3000); }},
-      {"repeat count 12", IDC_GIF_REPEAT_COUNT, L"12", [](auto& o) { EXPECT_EQ(o.gifloopcnt, 12); }},
-      {"repeat count 70000 is endless", IDC_GIF_REPEAT_COUNT, L"70000", [](auto& o) { EXPECT_EQ(o.gifloopcnt, 0); }},
-      {"repeat count 0 is endless", IDC_GIF_REPEAT_COUNT, L"0", [](auto& o) { EXPECT_EQ(o.gifloopcnt, 0); }},
-      {"minus sign keeps the old count", IDC_GIF_REPEAT_COUNT, L"-5", [](auto& o) { EXPECT_EQ(o.gifloopcnt, 7); }},
-      {"empty count keeps the old count", IDC_GIF_REPEAT_COUNT, L"", [](auto& o) { EXPECT_EQ(o.gifloopcnt, 7); }},
-      {"placeholder title stores none", IDC_TITLE_TEXT, L"Title", [](auto& o) { EXPECT_EQ(o.title, ""); }},
-      {"other case is a real title", IDC_TITLE_TEXT, L"title", [](auto& o) { EXPECT_EQ(o.title, "title"); }},
-      {"title lines and UTF-8", IDC_TITLE_TEXT, L"\u00e9t\u00e9\r\n2026",
+  // Before: title 1.8 s, stop 5 s, count 7.
+  const RefusalCase cases[] = {
+      {"1.25 s is 1250 ms", IDC_TITLE_SECONDS, L"1.25", false, [](auto& o) { EXPECT_EQ(o.titlems, 1250); }},
+      {"2.3 s is 2300 ms", IDC_TITLE_SECONDS, L"2.3", false, [](auto& o) { EXPECT_EQ(o.titlems, 2300); }},
+      {"0.0019 s truncates to 1", IDC_TITLE_SECONDS, L"0.0019", false, [](auto& o) { EXPECT_EQ(o.titlems, 1); }},
+      {"a stop below a second is refused", IDC_STOP_SECONDS, L"0.5", true,
+       [](auto& o) { EXPECT_EQ(o.stopafter, 5000); }},
+      {"negative seconds are refused", IDC_STOP_SECONDS, L"-3", true, [](auto& o) { EXPECT_EQ(o.stopafter, 5000); }},
+      {"text that is no number is refused", IDC_TITLE_SECONDS, L"abc", true,
+       [](auto& o) { EXPECT_EQ(o.titlems, 1750); }},
+      {"beyond an hour is refused", IDC_TITLE_SECONDS, L"1e300", true, [](auto& o) { EXPECT_EQ(o.titlems, 1750); }},
+      {"trailing text is refused", IDC_TITLE_SECONDS, L" 2.5 sec", true, [](auto& o) { EXPECT_EQ(o.titlems, 1750); }},
+      {"a week of stop time", IDC_STOP_SECONDS, L"604800", false, [](auto& o) { EXPECT_EQ(o.stopafter, 604800000); }},
+      {"repeat count 12", IDC_GIF_REPEAT_COUNT, L"12", false, [](auto& o) { EXPECT_EQ(o.gifloopcnt, 12); }},
+      {"repeat count 70000 is refused", IDC_GIF_REPEAT_COUNT, L"70000", true,
+       [](auto& o) { EXPECT_EQ(o.gifloopcnt, 7); }},
+      {"repeat count 0 is endless", IDC_GIF_REPEAT_COUNT, L"0", false, [](auto& o) { EXPECT_EQ(o.gifloopcnt, 0); }},
+      {"minus sign keeps the old count", IDC_GIF_REPEAT_COUNT, L"-5", true,
+       [](auto& o) { EXPECT_EQ(o.gifloopcnt, 7); }},
+      {"empty count keeps the old count", IDC_GIF_REPEAT_COUNT, L"", true, [](auto& o) { EXPECT_EQ(o.gifloopcnt, 7); }},
+      {"placeholder title stores none", IDC_TITLE_TEXT, L"Title", false, [](auto& o) { EXPECT_EQ(o.title, ""); }},
+      {"other case is a real title", IDC_TITLE_TEXT, L"title", false, [](auto& o) { EXPECT_EQ(o.title, "title"); }},
+      {"title lines and UTF-8", IDC_TITLE_TEXT, L"\u00e9t\u00e9\r\n2026", false,
        [](auto& o) { EXPECT_EQ(o.title, "\xC3\xA9t\xC3\xA9\r\n2026"); }},
   };
-  for (const EditCase& c : cases) {
+  for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
     RecordOptions options;
     options.prefs = RecordPrefs::TitleFrame;
     options.title = "old";
+    options.stopafter = 5000;
     options.gifloopcnt = 7;
+    std::wstring word;
     runPanel(
-        options, [&](HWND panel) { type(panel, c.control, c.typed); }, Outcome::Confirm);
+        options,
+        [&](HWND panel) {
+          type(panel, c.control, c.typed);
+          word = text(panel, IDC_OPTIONS_PROBLEM);
+        },
+        Outcome::Confirm);
     c.check(options);
+    // A refused number says so under the boxes; an accepted one says nothing.
+    EXPECT_EQ(!word.empty(), c.refused);
   }
+}
+
+TEST(RecordOptionsPanel, SaysWhyATypedNumberIsNotUsed) {
+  RecordOptions options;
+  std::wstring word, cleared;
+  runPanel(
+      options,
+      [&](HWND panel) {
+        type(panel, IDC_GIF_REPEAT_COUNT, L"-3");
+        word = text(panel, IDC_OPTIONS_PROBLEM);
+        type(panel, IDC_GIF_REPEAT_COUNT, L"3");
+        cleared = text(panel, IDC_OPTIONS_PROBLEM);
+      },
+      Outcome::Confirm);
+  EXPECT_EQ(word, L"The repeat count takes a whole number from 0 to 65535 (0: endless), not \"-3\".");
+  EXPECT_EQ(cleared, L"");
+  EXPECT_EQ(options.gifloopcnt, 3);
 }
 
 TEST(RecordOptionsPanel, StoresOnlyTheBitsOfItsCheckBoxes) {
@@ -158,7 +194,7 @@ TEST(RecordOptionsPanel, StoresOnlyTheBitsOfItsCheckBoxes) {
   options.prefs = 0xFFFFFFFF;
   runPanel(
       options, [](HWND panel) { click(panel, IDC_ELAPSED_TIME); }, Outcome::Confirm);
-  EXPECT_EQ(options.prefs, 0x7Fu & ~RecordPrefs::ElapsedTime);
+  EXPECT_EQ(options.prefs, 0xFFu & ~RecordPrefs::ElapsedTime);
 }
 
 TEST(RecordOptionsPanel, CancellingKeepsTheChanges) {

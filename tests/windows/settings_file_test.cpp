@@ -54,27 +54,29 @@ TEST(SettingsFile, SavesTheKeysInTheirOrderAfterLastFile) {
   EXPECT_EQ(settings.readInt(SettingsKey::MaxFps, 0), 12);
   EXPECT_EQ(settings.readInt(SettingsKey::StopAfter, 0), -40);
 
-  RecordOptions options;
-  readRecordOptions(settings, options);
-  EXPECT_EQ(options.prefs, RecordPrefs::TitleFrame | RecordPrefs::AutoStop);
-  EXPECT_EQ(options.titlems, 2500);
-  EXPECT_EQ(options.stopafter, -40);
-  EXPECT_EQ(options.title, "A title");
-  // gifloopcnt is read with maxfps, not with the options.
-  EXPECT_EQ(options.gifloopcnt, 0);
+  RecordingRun back(noBitmaps);
+  loadSettings(settings, back);
+  EXPECT_EQ(back.maxfps, 12);
+  EXPECT_EQ(back.options.prefs, RecordPrefs::TitleFrame | RecordPrefs::AutoStop);
+  EXPECT_EQ(back.options.titlems, 2500);
+  // Below its range, the stop time is read as its shortest.
+  EXPECT_EQ(back.options.stopafter, StopAfterField.minimum);
+  EXPECT_EQ(back.options.title, "A title");
+  EXPECT_EQ(back.options.gifloopcnt, 3);
 }
 
 TEST(SettingsFile, MissingKeysKeepTheBuiltInValues) {
   ScratchDirectory scratch;
   const SettingsFile settings(scratch.utf8() + "\\absent.ini");
-  RecordOptions options;
-  options.title = "kept";
-  readRecordOptions(settings, options);
-  EXPECT_EQ(options.prefs, 0u);
-  EXPECT_EQ(options.titlems, RecordOptions::DefaultTitleMs);
-  EXPECT_EQ(options.stopafter, 0);
-  EXPECT_EQ(options.title, "kept");
-  EXPECT_EQ(settings.readText(SettingsKey::LastFile, "", RecordingRun::MaxPathBytes), "");
+  RecordingRun run(noBitmaps);
+  run.options.title = "kept";
+  loadSettings(settings, run);
+  EXPECT_EQ(run.maxfps, MaxFpsField.defaultValue);
+  EXPECT_EQ(run.options.prefs, 0u);
+  EXPECT_EQ(run.options.titlems, RecordOptions::DefaultTitleMs);
+  EXPECT_EQ(run.options.stopafter, RecordOptions::DefaultStopAfterMs);
+  EXPECT_EQ(run.options.title, "kept");
+  EXPECT_EQ(loadLastFile(settings), "");
   EXPECT_EQ(GetFileAttributesA(settings.path().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -120,15 +122,17 @@ TEST(SettingsFile, ReadsWhatThePortableWriterWroteAndTheOtherWayRound) {
     const SettingsStore& reader = portableWrites ? static_cast<const SettingsStore&>(system) : portable;
     ASSERT_TRUE(writer.writeText(SettingsKey::LastFile, "C:\\rec\\clip.vrl"));
     ASSERT_TRUE(saveSettings(writer, WindowPlacement{-5, 10, 635, 490}, run));
-    RecordOptions options;
-    readRecordOptions(reader, options);
-    EXPECT_EQ(options.prefs, run.options.prefs);
-    EXPECT_EQ(options.titlems, 900);
-    EXPECT_EQ(options.stopafter, 61000);
-    EXPECT_EQ(options.title, run.options.title);
-    EXPECT_EQ(reader.readInt(SettingsKey::MaxFps, 0), 14);
-    EXPECT_EQ(reader.readText(SettingsKey::WindowRect, "", MaxWindowRectBytes), "-5 10 635 490");
-    EXPECT_EQ(reader.readText(SettingsKey::LastFile, "", RecordingRun::MaxPathBytes), "C:\\rec\\clip.vrl");
+    RecordingRun back(noBitmaps);
+    loadSettings(reader, back);
+    EXPECT_EQ(back.options.prefs, run.options.prefs);
+    EXPECT_EQ(back.options.titlems, 900);
+    EXPECT_EQ(back.options.stopafter, 61000);
+    EXPECT_EQ(back.options.title, run.options.title);
+    EXPECT_EQ(back.maxfps, 14);
+    WindowPlacement placement;
+    ASSERT_TRUE(loadWindowPlacement(reader, &placement));
+    EXPECT_EQ(formatWindowPlacement(placement), "-5 10 635 490");
+    EXPECT_EQ(loadLastFile(reader), "C:\\rec\\clip.vrl");
   }
 }
 

@@ -77,36 +77,60 @@ TEST(RecordOptionsPanel, ShowsTheOptionsAndGivesThemBackAtTheirShownPrecision) {
   EXPECT_EQ(back.gifloopcnt, 3);
 }
 
-TEST(RecordOptionsPanel, ReadsTheBoxesByTheWindowsRules) {
+std::string labelText(GtkWidget* label) { return gtk_label_get_text(GTK_LABEL(label)); }
+
+TEST(RecordOptionsPanel, RefusesTypedNumbersOutsideTheirRangesWithAWord) {
   if (!GtkEnvironment::ready) GTEST_SKIP() << "no X server";
   struct Case {
     const char* repeat;
     int repeatBack;  // with 7 before
     const char* stop;
-    int stopBack;
+    int stopBack;  // with 5000 before
     const char* title;
     const char* titleBack;
+    const char* word;  // the start of the refusal shown, "" for none
   };
   const Case cases[] = {
-      {"70000", 0, "1.25", 1250, "Title", ""},                 // too many repeats: endless
-      {"0", 0, "0.0005", 0, "title", "title"},                 // truncated, not rounded; case counts
-      {"-3", 7, "-2", -2000, "Hello\nthere", "Hello\nthere"},  // a minus sign does not read
-      {"abc", 7, "x", 0, "", ""},                              // text that is no number
-      {" 12x", 12, "3e1", 30000, "T\xc3\xa9", "T\xc3\xa9"},
+      {"70000", 7, "1.25", 1250, "Title", "", "The repeat count takes"},
+      {"0", 0, "0.0005", 5000, "title", "title", "The stop time takes"},
+      {"-3", 7, "2", 2000, "Hello\nthere", "Hello\nthere", "The repeat count takes"},
+      {"abc", 7, "x", 5000, "", "", "The stop time takes"},
+      {" 12 ", 12, "3e1", 5000, "T\xc3\xa9", "T\xc3\xa9", "The stop time takes"},
+      {"65535", 65535, "604800", 604800000, "", "", ""},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.repeat);
     RecordOptions options;
     options.gifloopcnt = 7;
+    options.stopafter = 5000;
     RecordOptionsPanel panel(options);
+    EXPECT_EQ(labelText(panel.refusal), "");
     setEntry(panel.repeatCount, test.repeat);
     setEntry(panel.stopSeconds, test.stop);
     setText(panel.titleText, test.title);
+    EXPECT_EQ(labelText(panel.refusal).rfind(test.word, 0), 0u) << labelText(panel.refusal);
     panel.readInto(options);
     EXPECT_EQ(options.gifloopcnt, test.repeatBack);
     EXPECT_EQ(options.stopafter, test.stopBack);
     EXPECT_EQ(options.title, test.titleBack);
   }
+}
+
+TEST(RecordOptionsPanel, StoredValuesOutOfRangeShowAsWhatWillBeUsed) {
+  if (!GtkEnvironment::ready) GTEST_SKIP() << "no X server";
+  RecordOptions options;
+  options.titlems = -5000;
+  options.stopafter = -1;
+  options.gifloopcnt = -5;
+  RecordOptionsPanel panel(options);
+  EXPECT_EQ(entryText(panel.titleSeconds), "0.0");
+  EXPECT_EQ(entryText(panel.stopSeconds), "1.0");
+  EXPECT_EQ(entryText(panel.repeatCount), "0");
+  EXPECT_EQ(labelText(panel.refusal), "");
+  panel.readInto(options);
+  EXPECT_EQ(options.titlems, 0);
+  EXPECT_EQ(options.stopafter, 1000);
+  EXPECT_EQ(options.gifloopcnt, 0);
 }
 
 TEST(RecordOptionsPanel, EachCheckBoxStoresItsBitAndTheTitlesControlsFollowTheirBox) {
@@ -119,7 +143,7 @@ TEST(RecordOptionsPanel, EachCheckBoxStoresItsBitAndTheTitlesControlsFollowTheir
       {panel.titleFrame, RecordPrefs::TitleFrame},   {panel.bigFont, RecordPrefs::BigFont},
       {panel.mousePress, RecordPrefs::MousePress},   {panel.elapsedTime, RecordPrefs::ElapsedTime},
       {panel.pauseHotkey, RecordPrefs::PauseHotkey}, {panel.transparency, RecordPrefs::GifTransparency},
-      {panel.autoStop, RecordPrefs::AutoStop},
+      {panel.autoStop, RecordPrefs::AutoStop},       {panel.exactColours, RecordPrefs::ExactColours},
   };
   for (const auto& [box, bit] : boxes) {
     setChecked(box, true);
@@ -127,6 +151,8 @@ TEST(RecordOptionsPanel, EachCheckBoxStoresItsBitAndTheTitlesControlsFollowTheir
     EXPECT_EQ(options.prefs, bit);
     setChecked(box, false);
   }
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(panel.exactColours)), "Exact colours (24-bit .vrl)");
+  EXPECT_TRUE(sensitive(panel.exactColours));
   setChecked(panel.titleFrame, true);
   EXPECT_TRUE(sensitive(panel.titleSeconds));
   EXPECT_TRUE(sensitive(panel.bigFont));
@@ -162,10 +188,14 @@ TEST(InsertDialog, TheBoxesAreReadBackAsTheyChangeAndInsertCountsItsFrames) {
     EXPECT_EQ(entryText(dialog.alpha), "0.5");
     EXPECT_EQ(run.insertDurationMs, 1800);
     EXPECT_EQ(run.insertAlpha, 0.5);
-    for (const auto& [text, alpha] : {std::pair{"1.5", 1.0}, {"-1", -1.0}, {"0.25", 0.25}, {"x", 0.0}}) {
+    EXPECT_EQ(labelText(dialog.refusal), "");
+    for (const auto& [text, alpha] : {std::pair{"-1", -1.0}, {"0.25", 0.25}, {"1.5", 0.25}, {"x", 0.25}}) {
       setEntry(dialog.alpha, text);
       EXPECT_EQ(run.insertAlpha, alpha) << text;
     }
+    EXPECT_EQ(labelText(dialog.refusal).rfind("Alpha takes", 0), 0u) << labelText(dialog.refusal);
+    setEntry(dialog.alpha, "0.25");
+    EXPECT_EQ(labelText(dialog.refusal), "");
 
     setText(dialog.text, "Hello");
     dialog.insert();
@@ -173,16 +203,27 @@ TEST(InsertDialog, TheBoxesAreReadBackAsTheyChangeAndInsertCountsItsFrames) {
     EXPECT_EQ(run.insertCount, 2);
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(dialog.insertButton)), "Insert (2)");
     EXPECT_EQ(textViewText(dialog.text, 100), "");
-    // A duration that reads as 0 inserts nothing.
-    setEntry(dialog.seconds, "");
-    EXPECT_EQ(run.insertDurationMs, 0);
-    dialog.insert();
-    EXPECT_EQ(run.insertCount, 2);
+    // A duration that is no number, negative or too long inserts nothing
+    // and says why; the run keeps the last one accepted.
+    for (const char* seconds : {"abc", "-3", "99999", "", "0"}) {
+      setEntry(dialog.seconds, seconds);
+      setText(dialog.text, "kept");
+      dialog.insert();
+      EXPECT_EQ(run.insertCount, 2) << seconds;
+      EXPECT_EQ(run.insertDurationMs, 1800) << seconds;
+      EXPECT_EQ(labelText(dialog.refusal).rfind("The duration takes seconds from 0.1 to 3600", 0), 0u)
+          << labelText(dialog.refusal);
+      EXPECT_EQ(textViewText(dialog.text, 100), "kept");
+    }
+    setEntry(dialog.seconds, "0.66");
+    EXPECT_EQ(run.insertDurationMs, 660);
   }
   {
     // The values outlive the dialog; the count goes on within the pause.
     InsertDialog again(nullptr, run);
-    EXPECT_EQ(entryText(again.seconds), "0.0");
+    EXPECT_EQ(entryText(again.seconds), "0.7");
+    EXPECT_EQ(entryText(again.alpha), "0.3");
+    EXPECT_EQ(run.insertDurationMs, 700);
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(again.insertButton)), "Insert (2)");
   }
   run.resume(2000);

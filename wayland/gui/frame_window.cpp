@@ -121,14 +121,12 @@ void FrameWindow::build() {
 
 void FrameWindow::open() {
   RecordingRun& run = controller.run();
-  run.lastfn = settings.readText(SettingsKey::LastFile, "", RecordingRun::MaxPathBytes);
-  run.options.gifloopcnt = settings.readInt(SettingsKey::GifLoopCount, run.options.gifloopcnt);
-  run.maxfps = settings.readInt(SettingsKey::MaxFps, run.maxfps);
-  readRecordOptions(settings, run.options);
+  run.lastfn = loadLastFile(settings);
+  loadSettings(settings, run);
 
   place = placeAround(DefaultHole);
   WindowPlacement stored;
-  if (parseWindowPlacement(settings.readText(SettingsKey::WindowRect, "", MaxWindowRectBytes), &stored)) {
+  if (loadWindowPlacement(settings, &stored)) {
     const ScreenRect wanted{stored.left, stored.top, stored.right - stored.left, stored.bottom - stored.top};
     const ScreenRect hole = holeOf(wanted);
     if (hole.width >= MinimumHoleSide && hole.height >= MinimumHoleSide) place = wanted;

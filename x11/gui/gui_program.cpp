@@ -52,7 +52,7 @@ int runMainWindowProgram(int argc, char** argv) {
   const IniSettingsFile settings(settingsPath);
 
   MainWindow window(settings, settingsPath, GDK_DISPLAY_XDISPLAY(gdkDisplay));
-  window.run.lastfn = settings.readText(SettingsKey::LastFile, "", RecordingRun::MaxPathBytes);
+  window.run.lastfn = loadLastFile(settings);
   const SourceId interrupt(g_unix_signal_add(SIGINT, onSignal, &window));
   const SourceId terminate(g_unix_signal_add(SIGTERM, onSignal, &window));
   window.open();

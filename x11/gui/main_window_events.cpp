@@ -190,20 +190,16 @@ void MainWindow::open() {
   gdk_window_add_filter(nullptr, filterXEvent, this);
 
   ++updatingFields;
-  run.options.gifloopcnt = settings.readInt(SettingsKey::GifLoopCount, run.options.gifloopcnt);
-  run.maxfps = settings.readInt(SettingsKey::MaxFps, run.maxfps);
-  gtk_entry_set_text(GTK_ENTRY(control(BarControl::MaxFpsBox)),
-                     std::to_string(static_cast<unsigned>(run.maxfps)).c_str());
+  loadSettings(settings, run);
+  gtk_entry_set_text(GTK_ENTRY(control(BarControl::MaxFpsBox)), fieldText(MaxFpsField, run.maxfps).c_str());
   --updatingFields;
 
   controller.open();
 
-  const std::string stored = settings.readText(SettingsKey::WindowRect, "", MaxWindowRectBytes);
-  if (parseWindowPlacement(stored, &pendingPlacement)) {
+  if (loadWindowPlacement(settings, &pendingPlacement)) {
     placementPending = true;
     reapplyPlacement();
   }
-  readRecordOptions(settings, run.options);
   gtk_widget_show(window);
   refreshLayout();
 }

@@ -60,41 +60,47 @@ TEST(StoredPixel, TruncatesEachChannelToItsTopBits) {
   for (const Case& c : cases) EXPECT_EQ(toStoredPixel(c.pixel), c.stored) << std::hex << c.pixel;
 }
 
-TEST(CaptureStreamWriter, GroupsFramesByTwentyAndWritesTheLastAtTheEnd) {
+// A group ends with its twentieth frame or once its delays come to a second
+// (nearer to it than another frame would bring them), whichever comes
+// first, and reaches the sink only then.
+TEST(CaptureStreamWriter, GroupsEndAtTwentyFramesOrASecondAndTheLastAtTheEnd) {
   struct Case {
     int frames;
+    std::int32_t delay;
+    std::int32_t maxGroupMs;
     std::vector<int> groupSizes;
   };
-  const Case cases[] = {{0, {}}, {1, {1}}, {20, {20}}, {21, {20, 1}}, {41, {20, 20, 1}}};
+  const Case cases[] = {
+      {0, 10, 1000, {}},           {1, 10, 1000, {1}},        {20, 10, 1000, {20}},       {21, 10, 1000, {20, 1}},
+      {41, 10, 1000, {20, 20, 1}}, {7, 400, 1000, {3, 3, 1}}, {3, 1000, 1000, {1, 1, 1}}, {3, 999, 1000, {1, 1, 1}},
+      {5, 650, 1000, {2, 2, 1}},   {25, 1000, 0, {20, 5}},
+  };
   for (const Case& c : cases) {
     std::vector<unsigned char> bytes;
     {
       auto sink = std::make_unique<RecordingSink>(bytes);
       const RecordingSink& watched = *sink;
-      auto writer = CaptureStreamWriter::create(std::move(sink), {40, 20});
+      CaptureStreamParameters parameters{40, 20};
+      parameters.maxGroupMs = c.maxGroupMs;
+      auto writer = CaptureStreamWriter::create(std::move(sink), parameters);
       MemoryBitmap frame(40, 20, 4);
       for (int i = 0; i < c.frames; ++i) {
         paint(frame, static_cast<std::uint32_t>(i % 3));
-        writer->addFrame(&frame, 100 + i);
-        // A group goes to the worker when it is full and has reached the
-        // sink by the time the group after it is full.
-        if (i < 19) {
+        writer->addFrame(&frame, c.delay);
+        if (i + 1 < c.groupSizes.front()) {
           EXPECT_EQ(watched.stored, 0u) << c.frames << " frames, after frame " << i;
-        } else if (i >= 39) {
-          EXPECT_NE(watched.stored, 0u) << c.frames << " frames, after frame " << i;
         }
       }
     }
     const auto walk = walkStream(bytes);
     ASSERT_EQ(walk.error, "") << c.frames << " frames";
-    ASSERT_EQ(walk.groups.size(), c.groupSizes.size()) << c.frames << " frames";
-    int delay = 100;
+    ASSERT_EQ(walk.groups.size(), c.groupSizes.size()) << c.frames << " frames of " << c.delay << " ms";
     for (std::size_t g = 0; g < walk.groups.size(); ++g) {
       const auto& group = walk.groups[g];
       EXPECT_EQ(group.magic, GroupMagic);
       EXPECT_EQ(group.pixelBits, 16u);
       EXPECT_EQ(group.frameCount, c.groupSizes[g]);
-      for (int d : group.delays) EXPECT_EQ(d, delay++);
+      for (int d : group.delays) EXPECT_EQ(d, c.delay);
     }
   }
 }
@@ -127,7 +133,7 @@ TEST(CaptureStreamWriter, FramesAfterFinishingStartANewGroup) {
   EXPECT_EQ(bytesAtFinish, bytes.size() - lastGroupBytes);
 }
 
-TEST(CaptureStreamWriter, PayloadIsAFullyFlushedLevel9ZlibStream) {
+TEST(CaptureStreamWriter, PayloadIsAFullyFlushedZlibStreamForTheHighestLevels) {
   std::vector<unsigned char> bytes;
   {
     auto writer = writerInto(bytes, 300, 40);
@@ -313,7 +319,8 @@ TEST(CaptureStreamWriter, FramesReadBackAsTheirFormatKeepsThem) {
 
 // The file as the format's rules give it, built here without the writer:
 // each group's tracks gathered in one buffer and deflated in one call, on a
-// stream of its own with the format's settings.
+// stream of its own with the format's settings. The writer deflates a group
+// in pieces, so the two files agree once every payload is inflated.
 std::vector<unsigned char> encodeIndependently(const std::vector<std::vector<Pixel>>& frames,
                                                const std::vector<std::int32_t>& delays,
                                                const std::vector<std::size_t>& groupEnds,
@@ -392,18 +399,48 @@ std::vector<unsigned char> encodeIndependently(const std::vector<std::vector<Pix
   return file;
 }
 
+// The file with each payload replaced by what it inflates to (and its
+// compressedSize by 0): what two encoders of the same frames must agree on.
+std::vector<unsigned char> inflatedFile(const std::vector<unsigned char>& file) {
+  std::vector<unsigned char> out;
+  std::size_t at = 0;
+  while (at + GroupHeaderFixedBytes <= file.size()) {
+    const std::size_t frames = testing::littleWord(file, at + 24);
+    const std::size_t compressed = testing::littleWord(file, at + 28);
+    const std::size_t uncompressed = testing::littleWord(file, at + 32);
+    const std::size_t headerBytes = GroupHeaderFixedBytes + 4 * frames;
+    if (at + headerBytes + compressed > file.size()) break;
+    std::vector<unsigned char> header(file.begin() + static_cast<long>(at),
+                                      file.begin() + static_cast<long>(at + headerBytes));
+    std::fill(header.begin() + 28, header.begin() + 32, 0);
+    out.insert(out.end(), header.begin(), header.end());
+    const std::vector<unsigned char> payload(file.begin() + static_cast<long>(at + headerBytes),
+                                             file.begin() + static_cast<long>(at + headerBytes + compressed));
+    int result = 0;
+    const std::vector<unsigned char> data = testing::inflateAll(payload, uncompressed, &result);
+    EXPECT_EQ(result, Z_OK);
+    out.insert(out.end(), data.begin(), data.end());
+    at += headerBytes + compressed;
+  }
+  EXPECT_EQ(at, file.size()) << "bytes after the last group";
+  return out;
+}
+
 // Screens that stand still, change in a few places and scroll, in frame
 // sizes that do and do not fill their tiles, with group lengths from 1 up,
-// some finished in the middle of a group, in both pixel formats: byte for
-// byte what the format's rules and zlib give.
+// groups ended by their frame count and by their time, some finished in the
+// middle of a group, in both pixel formats: what the format's rules and zlib
+// give.
 TEST(CaptureStreamWriter, FileEqualsAnIndependentEncodingOfTheSameFrames) {
   struct Case {
     int width, height, framesPerGroup, tileWidth, tileHeight, frames, finishAfter;
   };
   const Case cases[] = {
-      {64, 32, 20, 128, 16, 0, -1}, {300, 40, 20, 128, 16, 47, -1},  {130, 70, 7, 32, 8, 30, 11},
-      {17, 9, 1, 4, 4, 6, -1},      {200, 120, 20, 128, 16, 61, 39}, {96, 48, 256, 16, 16, 260, -1},
-      {1, 1, 3, 1, 1, 8, 4},        {250, 33, 5, 250, 33, 23, 0},
+      {64, 32, 20, 128, 16, 0, -1},    {300, 40, 20, 128, 16, 47, -1},
+      {130, 70, 7, 32, 8, 30, 11},     {17, 9, 1, 4, 4, 6, -1},
+      {200, 120, 20, 128, 16, 61, 39}, {96, 48, 256, 16, 16, 260, -1},
+      {1, 1, 3, 1, 1, 8, 4},           {250, 33, 5, 250, 33, 23, 0},
+      {1024, 70, 20, 128, 16, 26, -1},  // a group deflated in several pieces
   };
   for (const PixelFormat format : {PixelFormat::Rgb16, PixelFormat::Rgb24}) {
     for (const Case& c : cases) {
@@ -419,6 +456,7 @@ TEST(CaptureStreamWriter, FileEqualsAnIndependentEncodingOfTheSameFrames) {
         paint(page, static_cast<std::uint32_t>(c.width));
         std::mt19937 random(static_cast<std::uint32_t>(c.frames));
         std::size_t groupStart = 0;
+        std::int64_t groupMs = 0;
         for (int i = 0; i < c.frames; ++i) {
           const int phase = (i / 9) % 3;  // still, a few changes, scrolling
           if (phase == 1) {
@@ -433,9 +471,12 @@ TEST(CaptureStreamWriter, FileEqualsAnIndependentEncodingOfTheSameFrames) {
             for (int x = 0; x < c.width; ++x) frames.back().push_back(rowAddress(view, y)[x]);
           }
           delays.push_back((i * 37) % 90 - 5);
-          if (frames.size() - groupStart == static_cast<std::size_t>(c.framesPerGroup) || i == c.finishAfter) {
+          groupMs += delays.back();
+          if (frames.size() - groupStart == static_cast<std::size_t>(c.framesPerGroup) ||
+              2 * groupMs + delays.back() > 2 * DefaultMaxGroupMs || i == c.finishAfter) {
             groupEnds.push_back(frames.size());
             groupStart = frames.size();
+            groupMs = 0;
           }
           if (i == c.finishAfter) {
             EXPECT_TRUE(writer->finish());
@@ -443,11 +484,70 @@ TEST(CaptureStreamWriter, FileEqualsAnIndependentEncodingOfTheSameFrames) {
         }
         if (frames.size() > groupStart) groupEnds.push_back(frames.size());
       }
-      EXPECT_EQ(bytes, encodeIndependently(frames, delays, groupEnds, parameters))
+      EXPECT_EQ(inflatedFile(bytes), inflatedFile(encodeIndependently(frames, delays, groupEnds, parameters)))
           << static_cast<int>(format) << " bits, " << c.width << "x" << c.height << ", " << c.frames << " frames by "
           << c.framesPerGroup;
     }
   }
+}
+
+// Frames that change in places, a scroll and noise, big enough that a group
+// is deflated in many pieces: one thread and many write the same bytes.
+TEST(CaptureStreamWriter, OneWorkerAndManyWriteTheSameFile) {
+  const int width = 1024;
+  const int height = 256;
+  std::vector<unsigned char> files[3];
+  const int workers[] = {1, 3, MaxCompressionWorkers};
+  for (int w = 0; w < 3; ++w) {
+    CaptureStreamParameters parameters{width, height};
+    parameters.maxWorkers = workers[w];
+    auto writer = CaptureStreamWriter::create(std::make_unique<RecordingSink>(files[w]), parameters);
+    MemoryBitmap page(width, height * 2, 4);
+    paint(page, 3);
+    MemoryBitmap noise(width, height / 4, 4);
+    for (int i = 0; i < 47; ++i) {
+      paint(noise, static_cast<std::uint32_t>(i / 2));
+      for (int y = 0; y < noise.getHeight(); ++y) std::copy_n(rowAddress(noise, y), width, rowAddress(page, y + 40));
+      SubBitmap view(&page, 0, i % 5 == 0 ? i : 0, width, height);
+      writer->addFrame(&view, 30 + i % 7);
+    }
+    ASSERT_TRUE(writer->finish());
+  }
+  ASSERT_GT(walkStream(files[0]).groups.size(), 2u);
+  EXPECT_EQ(walkStream(files[0]).error, "");
+  EXPECT_TRUE(files[1] == files[0]) << workers[1] << " workers";
+  EXPECT_TRUE(files[2] == files[0]) << workers[2] << " workers";
+}
+
+// A disk that does not keep up holds the groups' records until they are
+// written; with every record allowed in use, frames are dropped and their
+// delays go to the next frame kept, so the file's times stay true.
+TEST(CaptureStreamWriter, FramesFindingNoRoomAreDroppedAndTheirDelaysCarried) {
+  std::vector<unsigned char> bytes;
+  auto sink = std::make_unique<testing::GatedSink>(bytes);
+  testing::GatedSink& gate = *sink;
+  CaptureStreamParameters parameters{32, 16, 4};
+  parameters.maxHeldFrameBytes = 1;  // the least: two groups
+  auto writer = CaptureStreamWriter::create(std::move(sink), parameters);
+  MemoryBitmap frame(32, 16, 4);
+  for (int i = 0; i < 12; ++i) {
+    paint(frame, static_cast<std::uint32_t>(i));
+    writer->addFrame(&frame, 10);
+  }
+  EXPECT_EQ(writer->droppedFrames(), 4);
+  EXPECT_TRUE(writer->droppingFrames());
+  gate.openGate();
+  EXPECT_TRUE(writer->finish());
+  for (int i = 0; i < 5; ++i) writer->addFrame(&frame, 10);
+  EXPECT_EQ(writer->droppedFrames(), 4);
+  EXPECT_FALSE(writer->droppingFrames()) << "the last drop was more than a group's frames ago";
+  EXPECT_TRUE(writer->finish());
+  const auto walk = walkStream(bytes);
+  ASSERT_EQ(walk.error, "");
+  ASSERT_EQ(walk.groups.size(), 4u);
+  EXPECT_EQ(walk.groups[1].delays, (std::vector<std::int32_t>{10, 10, 10, 10}));
+  EXPECT_EQ(walk.groups[2].delays, (std::vector<std::int32_t>{50, 10, 10, 10}));
+  EXPECT_EQ(walk.groups[3].delays, (std::vector<std::int32_t>{10}));
 }
 
 TEST(CaptureStreamWriter, HealthyStreamIsIntact) {

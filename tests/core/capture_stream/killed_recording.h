@@ -1,6 +1,7 @@
-// The recording that the killed-writer test and its target program both
+// The recordings that the killed-writer test and its target program both
 // make: frames of noise (which deflate cannot shrink, so groups straddle the
-// file writer's buffers), each with its own index as its delay.
+// file writer's buffers) at a given frame rate, each frame's delay the
+// rate's interval.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +14,8 @@ namespace vistrel::testing {
 
 constexpr int KilledFrameWidth = 128;
 constexpr int KilledFrameHeight = 96;
-// Groups handed over before the program waits to be killed.
-constexpr int KilledGroups = 4;
-// Frames of the next group, held in memory when the program dies.
-constexpr int KilledHeldFrames = 5;
+
+inline std::int32_t killedFrameDelay(int framesPerSecond) { return 1000 / framesPerSecond; }
 
 inline void paintKilledFrame(MemoryBitmap& frame, int index) {
   std::mt19937 random(static_cast<std::uint32_t>(index) * 2654435761u + 1u);
@@ -26,12 +25,12 @@ inline void paintKilledFrame(MemoryBitmap& frame, int index) {
   }
 }
 
-// Adds frames [0, count) of the recording to writer.
-inline void addKilledFrames(CaptureStreamWriter& writer, int count) {
+// Adds frames [0, count) of the recording at framesPerSecond to writer.
+inline void addKilledFrames(CaptureStreamWriter& writer, int count, int framesPerSecond) {
   MemoryBitmap frame(KilledFrameWidth, KilledFrameHeight, 4);
   for (int index = 0; index < count; ++index) {
     paintKilledFrame(frame, index);
-    writer.addFrame(&frame, index);
+    writer.addFrame(&frame, killedFrameDelay(framesPerSecond));
   }
 }
 

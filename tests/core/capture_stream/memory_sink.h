@@ -1,11 +1,14 @@
 // In-memory byte sinks for tests: one that records everything (and can be
-// told to lose the bytes after a given count, as a full disk does), and one
-// whose writes complete only when looked at.
+// told to lose the bytes after a given count, as a full disk does), one
+// whose writes complete only when looked at, and one whose writes wait for
+// the test.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "capture_stream/byte_sink.h"
@@ -92,6 +95,31 @@ class InFlightSink final : public ByteSink {
   std::vector<unsigned char> running;
   std::uint64_t position = 0;
   FailureLog failures;
+};
+
+// A sink whose writes wait until the test opens it, as a disk that does not
+// keep up makes them wait.
+class GatedSink final : public ByteSink {
+ public:
+  explicit GatedSink(std::vector<unsigned char>& bytes) : recording(bytes) {}
+  std::int32_t write(const void* data, std::int32_t length) override {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return open; });
+    return recording.write(data, length);
+  }
+  void drain() override {}
+  SinkHealth health() const override { return recording.health(); }
+  void openGate() {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+
+ private:
+  RecordingSink recording;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
 };
 
 }  // namespace vistrel::testing

@@ -1,5 +1,4 @@
-// How the boxes of the main window and the insert dialog read what was
-// typed into them.
+// How the boxes of the main window read what was typed into them.
 #include "recording/box_reading.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +37,16 @@ TEST(BoxReading, UnsignedNumbers) {
   }
 }
 
-TEST(BoxReading, TheFrameRateBoxIgnoresZeroAndTextThatIsNoNumber) {
+TEST(BoxReading, TheFrameRateBoxIgnoresTextOutsideItsRange) {
   int maxfps = 8;
-  for (const char* text : {"", "0", "000", "x"}) {
+  for (const char* text : {"", "0", "000", "x", "1001", "99999999999"}) {
     EXPECT_FALSE(frameRateFromBox(text, &maxfps)) << text;
   }
   EXPECT_EQ(maxfps, 8);
-  ASSERT_TRUE(frameRateFromBox("2000", &maxfps));
-  EXPECT_EQ(maxfps, 2000);
+  ASSERT_TRUE(frameRateFromBox("1000", &maxfps));
+  EXPECT_EQ(maxfps, 1000);
+  ASSERT_TRUE(frameRateFromBox("1", &maxfps));
+  EXPECT_EQ(maxfps, 1);
 }
 
 TEST(BoxReading, SizeBoxesKeepTheCurrentSizeBelowTheMinimum) {
@@ -58,45 +59,6 @@ TEST(BoxReading, SizeBoxesKeepTheCurrentSizeBelowTheMinimum) {
   EXPECT_EQ(captureDimensionFromBox("119", MinimumTypedHeight, 500), 500);
   EXPECT_EQ(captureDimensionFromBox("120", MinimumTypedHeight, 500), 120);
   EXPECT_EQ(captureDimensionFromBox("", MinimumTypedHeight, 500), 500);
-}
-
-TEST(BoxReading, SecondsBecomeWholeMilliseconds) {
-  struct Case {
-    const char* text;
-    int milliseconds;
-  };
-  const Case cases[] = {
-      {"1.8", 1800},
-      {"2.3", 2300},
-      {"1.25", 1250},
-      {"0.0005", 0},
-      {"1.9999", 1999},
-      {"-0.5", -500},
-      {"-1.9999", -1999},
-      {"3", 3000},
-      {" 4.5s", 4500},
-      {"1e1", 10000},
-      {"", 0},
-      {"abc", 0},
-      {".", 0},
-      {"0x10", 0},
-      {"inf", 0},
-      {"nan", 0},
-      {"1e999", std::numeric_limits<int>::max()},
-      {"-1e999", std::numeric_limits<int>::min()},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(millisecondsFromBox(c.text), c.milliseconds);
-  }
-}
-
-TEST(BoxReading, AlphaIsLimitedAboveOnly) {
-  EXPECT_DOUBLE_EQ(alphaFromBox("0.5"), 0.5);
-  EXPECT_DOUBLE_EQ(alphaFromBox("1.5"), 1.0);
-  EXPECT_DOUBLE_EQ(alphaFromBox("-1"), -1.0);
-  EXPECT_DOUBLE_EQ(alphaFromBox("x"), 0.0);
-  EXPECT_DOUBLE_EQ(alphaFromBox("1e999"), 1.0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -56,9 +57,18 @@ TEST(IniSettingsFile, ReadsEverySampleAsTheProfileFunctionsDo) {
   }
 }
 
-TEST(IniSettingsFile, NumbersWrapToThirtyTwoBits) {
-  EXPECT_EQ(parseProfileInt("4294967295"), -1);
-  EXPECT_EQ(parseProfileInt("99999999999"), 1215752191);
+TEST(IniSettingsFile, NumbersBeyondIntAreHeldNotWrapped) {
+  constexpr int Largest = std::numeric_limits<int>::max();
+  constexpr int Smallest = std::numeric_limits<int>::min();
+  EXPECT_EQ(parseProfileInt("2147483647"), Largest);
+  EXPECT_EQ(parseProfileInt("2147483648"), Largest);
+  EXPECT_EQ(parseProfileInt("4294967301"), Largest);
+  EXPECT_EQ(parseProfileInt("99999999999"), Largest);
+  EXPECT_EQ(parseProfileInt("99999999999999999999999999999"), Largest);
+  EXPECT_EQ(parseProfileInt("0xFFFFFFFFF"), Largest);
+  EXPECT_EQ(parseProfileInt("-2147483648"), Smallest);
+  EXPECT_EQ(parseProfileInt("-2147483649"), Smallest);
+  EXPECT_EQ(parseProfileInt("-99999999999"), Smallest);
   EXPECT_EQ(parseProfileInt("  -0x10z"), -16);
   EXPECT_EQ(parseProfileInt("-"), 0);
 }
@@ -79,23 +89,32 @@ TEST(IniSettingsFile, WritesNewKeysInOrderIntoANewFileAndFolder) {
             "[vistrel]\nlastfn=/home/me/clip.gif\nwnd_r=-5 10 635 490\nmaxfps=12\nprefs=65\ntitlems=2500\n"
             "gifloopcnt=3\nstopafter=-40\ntitle=A title\n");
 
-  RecordOptions options;
-  readRecordOptions(settings, options);
-  EXPECT_EQ(options.prefs, RecordPrefs::TitleFrame | RecordPrefs::AutoStop);
-  EXPECT_EQ(options.titlems, 2500);
-  EXPECT_EQ(options.stopafter, -40);
-  EXPECT_EQ(options.title, "A title");
+  RecordingRun back([](int, int) { return std::unique_ptr<PixelBitmap>(); });
+  loadSettings(settings, back);
+  EXPECT_EQ(back.maxfps, 12);
+  EXPECT_EQ(back.options.prefs, RecordPrefs::TitleFrame | RecordPrefs::AutoStop);
+  EXPECT_EQ(back.options.titlems, 2500);
+  EXPECT_EQ(back.options.gifloopcnt, 3);
+  // Below its range, the stop time is read as its shortest.
+  EXPECT_EQ(back.options.stopafter, StopAfterField.minimum);
+  EXPECT_EQ(back.options.title, "A title");
+  WindowPlacement placement;
+  ASSERT_TRUE(loadWindowPlacement(settings, &placement));
+  EXPECT_EQ(formatWindowPlacement(placement), "-5 10 635 490");
+  EXPECT_EQ(loadLastFile(settings), "/home/me/clip.gif");
 }
 
 TEST(IniSettingsFile, RewritingKeepsOtherLinesTheirOrderAndLineEnds) {
   ScratchFolder scratch;
   const std::string path = scratch.file("vistrel.ini");
-  writeFile(path, "; kept comment\r\n[other]\r\nmaxfps=5\r\n[Vistrel]\r\nMaxFps = 9\r\ntitle=x\r\n\r\n[later]\r\na=1\r\n");
+  writeFile(path,
+            "; kept comment\r\n[other]\r\nmaxfps=5\r\n[Vistrel]\r\nMaxFps = 9\r\ntitle=x\r\n\r\n[later]\r\na=1\r\n");
   const IniSettingsFile settings(path);
   ASSERT_TRUE(settings.writeInt(SettingsKey::MaxFps, 20));
   ASSERT_TRUE(settings.writeInt(SettingsKey::Prefs, 4));
   EXPECT_EQ(readFile(path),
-            "; kept comment\r\n[other]\r\nmaxfps=5\r\n[Vistrel]\r\nmaxfps=20\r\ntitle=x\r\nprefs=4\r\n\r\n[later]\r\na=1\r\n");
+            "; kept "
+            "comment\r\n[other]\r\nmaxfps=5\r\n[Vistrel]\r\nmaxfps=20\r\ntitle=x\r\nprefs=4\r\n\r\n[later]\r\na=1\r\n");
   EXPECT_FALSE(fs::exists(path + ".new"));
 }
 

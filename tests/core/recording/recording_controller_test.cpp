@@ -398,14 +398,15 @@ std::vector<Sequence> sequences() {
        {{Act::Record, 0}, {Act::TicksThrough, 20000}},
        {"choose $last", "enter", RecordingControls, "leave", StoppedControls,
         "in doubt: Vistrel stopped recording into \"$path\" because writing failed: the disk is full (system code "
-        "28).\n\n\"$path\" holds 200000 bytes on disk and can be read up to its last complete group: 1 group of 20 "
-        "frames (2.5 s)*"},
+        "28).\n\n\"$path\" holds 200000 bytes on disk and can be read up to its last complete group: 4 groups of 32 "
+        "frames (4.0 s)*"},
        joined({countdownTitles("full.vrl"), {StoppedTitle}}),
        [](const Outcome& outcome) {
          const testing::Walk walk = testing::walkStream(outcome.sinkBytes);
          EXPECT_EQ(outcome.sinkBytes.size(), 200000u);
-         ASSERT_EQ(walk.groups.size(), 1u);
-         EXPECT_EQ(walk.groups[0].frameCount, 20);
+         // Groups of a second: 8 frames 125 ms apart.
+         ASSERT_EQ(walk.groups.size(), 4u);
+         for (const auto& group : walk.groups) EXPECT_EQ(group.frameCount, 8);
          EXPECT_EQ(walk.error, "short payload");
          EXPECT_LT(outcome.view.grabs, 80);
        },
@@ -461,9 +462,12 @@ TEST_P(RecordingControllerSequence, GivesTheWindowItsCallsAndWritesTheFile) {
       case Act::PressRecord:
         controller.pressRecord();
         if (step.act == Act::Record && sequence.diskFills) {
+          // Groups written on the ticks that end them, so that the tick
+          // that meets the full disk is known.
+          CaptureStreamParameters parameters{CaptureWidth, CaptureHeight};
+          parameters.maxWorkers = CompressOnCallersThread;
           controller.run().streamWriter =
-              CaptureStreamWriter::create(std::make_unique<testing::RecordingSink>(sinkBytes, 200000),
-                                          CaptureStreamParameters{CaptureWidth, CaptureHeight});
+              CaptureStreamWriter::create(std::make_unique<testing::RecordingSink>(sinkBytes, 200000), parameters);
         }
         break;
       case Act::Insert:

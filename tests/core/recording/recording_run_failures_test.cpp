@@ -200,9 +200,9 @@ TEST_F(RecordingRunFailure, AFullDiskFoundAtTheEndIsReported) {
 }
 
 // A stream whose disk fills 10 bytes into its third group: the group that
-// does not fit is seen on the tick that hands it over, and the account given
-// at the end is the file's own: its size, and the two groups that can be
-// read from it.
+// does not fit stops the recording at the first tick after it is written,
+// and the account given at the end is the file's own: its size, and the two
+// groups that can be read from it.
 TEST_F(RecordingRunFailure, AStreamThatLosesBytesStopsTheRecordingAndSaysWhatTheFileHolds) {
   std::vector<std::size_t> groupEnds;
   {
@@ -229,15 +229,31 @@ TEST_F(RecordingRunFailure, AStreamThatLosesBytesStopsTheRecordingAndSaysWhatThe
   run.streamWriter =
       CaptureStreamWriter::create(std::make_unique<testing::RecordingSink>(bytes, static_cast<std::int64_t>(full)),
                                   CaptureStreamParameters{64, 48});
-  ASSERT_NE(tickUntilFailure(3125, 3125 + 125 * 100), 0u);
+  // Three groups of a second each; the writer's threads write them in their
+  // own time.
+  std::uint32_t t = 3125;
+  bool failed = false;
+  for (int frame = 0; frame < 24 && !failed; ++frame, t += 125) {
+    grabber.picture = noisePicture(t);
+    failed = tickAt(t).outputFailed;
+  }
+  if (!failed) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (run.streamWriter->sinkHealth().intact() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    grabber.picture = noisePicture(t);
+    failed = tickAt(t).outputFailed;
+  }
+  EXPECT_TRUE(failed);
   const RunProblem what = run.outputProblem();
   EXPECT_TRUE(contains(what.message, "writing failed: the disk is full (system code 28)")) << what.message;
   const RunProblem where = run.end();
   EXPECT_EQ(bytes.size(), full);
-  // 40 frames 125 ms apart, the first 125 ms after the countdown.
+  // 16 frames 125 ms apart, the first 125 ms after the countdown.
   EXPECT_EQ(where.message, "\"" + run.lastfn + "\" holds " + std::to_string(full) +
-                               " bytes on disk and can be read up to its last complete group: 2 groups of 40 frames "
-                               "(5.0 s), its first " +
+                               " bytes on disk and can be read up to its last complete group: 2 groups of 16 frames "
+                               "(2.0 s), its first " +
                                std::to_string(groupEnds[1]) + " bytes.");
 }
 
@@ -250,29 +266,30 @@ TEST_F(RecordingRunFailure, AWriteThatFailsInFlightStopsTheRecordingOnTheNextTic
   auto sink = std::make_unique<testing::InFlightSink>(bytes, 100);
   testing::InFlightSink& watched = *sink;
   run.streamWriter = CaptureStreamWriter::create(std::move(sink), CaptureStreamParameters{64, 48});
-  // The twentieth frame hands the first group to the worker, which may
-  // write it before that very tick ends.
+  // The eighth frame, a second after the countdown, hands the first group
+  // to the writer's threads, which may write it before that very tick ends.
+  const int groupFrames = 8;
   std::uint32_t t = 3125;
   bool stopped = false;
-  for (int frame = 1; frame <= DefaultFramesPerGroup; ++frame, t += 125) {
+  for (int frame = 1; frame <= groupFrames; ++frame, t += 125) {
     grabber.picture = noisePicture(t);
     stopped = tickAt(t).outputFailed;
-    if (frame < DefaultFramesPerGroup) {
+    if (frame < groupFrames) {
       ASSERT_FALSE(stopped) << "before any group was written";
     }
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (watched.flushes == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   ASSERT_EQ(watched.flushes, 1);
-  // Ticks between frames: the worker may still be between its flush and
-  // going idle on the first of them.
+  // Ticks between frames: the thread may still be between its flush and
+  // letting go of the sink on the first of them.
   t -= 125;
   while (!stopped && std::chrono::steady_clock::now() < deadline) {
     stopped = tickAt(t).outputFailed;
     std::this_thread::yield();
   }
   EXPECT_TRUE(stopped);
-  EXPECT_EQ(grabber.grabs, DefaultFramesPerGroup);
+  EXPECT_EQ(grabber.grabs, groupFrames);
   EXPECT_EQ(watched.flushes, 1);
   EXPECT_TRUE(contains(run.outputProblem().message, "the disk is full")) << run.outputProblem().message;
   EXPECT_TRUE(contains(run.end().message, "holds 100 bytes on disk and not one complete group"));

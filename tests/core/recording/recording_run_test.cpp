@@ -7,10 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 
 #include "overlay/elapsed_time.h"
-#include "tests/core/recording/run_fixture.h"
 #include "tests/core/gif/gif_test_frames.h"
+#include "tests/core/recording/run_fixture.h"
 
 namespace vistrel {
 namespace {
@@ -204,11 +205,11 @@ TEST_F(RecordingRunTest, AStopBeforeTheFirstFrameRemovesTheFile) {
     Before before;
     bool removed;
   } cases[] = {
-      {".gif", Before::Nothing, true},        {".vrl", Before::Nothing, true},
+      {".gif", Before::Nothing, true},          {".vrl", Before::Nothing, true},
       {".gif", Before::UnreadableScreen, true}, {".vrl", Before::UnreadableScreen, true},
-      {".gif", Before::Title, false},         {".vrl", Before::Title, false},
-      {".gif", Before::Inserted, false},      {".vrl", Before::Inserted, false},
-      {".gif", Before::EarlierFrames, false}, {".vrl", Before::EarlierFrames, false},
+      {".gif", Before::Title, false},           {".vrl", Before::Title, false},
+      {".gif", Before::Inserted, false},        {".vrl", Before::Inserted, false},
+      {".gif", Before::EarlierFrames, false},   {".vrl", Before::EarlierFrames, false},
   };
   for (const auto& c : cases) {
     const std::string what = std::string(c.extension) + " " + std::to_string(static_cast<int>(c.before));
@@ -242,7 +243,10 @@ TEST_F(RecordingRunTest, AStopBeforeTheFirstFrameRemovesTheFile) {
   }
 }
 
-TEST_F(RecordingRunTest, AnUnchangingScreenMakesOneGifFrameForTheWholeTime) {
+// The picture goes to the file once it has been on show a second, and a
+// pixel of it repeated every second after that, so that a recorder that dies
+// leaves all but the last second; the delays still add up to the time.
+TEST_F(RecordingRunTest, AnUnchangingScreenReachesTheGifFileEverySecondForTheWholeTime) {
   ASSERT_FALSE(start(".gif").any);
   grabber.picture = flatPicture(Orange);
   ticksThrough(3150);
@@ -251,7 +255,15 @@ TEST_F(RecordingRunTest, AnUnchangingScreenMakesOneGifFrameForTheWholeTime) {
   ticksThrough(9000);
   const std::uint32_t afterFirst = run.recordedMs - beforeFirst;
   ASSERT_GT(afterFirst, 5000u);
-  EXPECT_EQ(endAndReadDelays(), std::vector<int>{static_cast<int>(afterFirst / 10)});
+  const std::vector<int> delays = endAndReadDelays();
+  EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0), static_cast<int>(afterFirst / 10));
+  ASSERT_GE(delays.size(), 5u);
+  // A second to the nearest of the 125 ms ticks.
+  for (std::size_t i = 0; i + 1 < delays.size(); ++i) {
+    EXPECT_GE(delays[i], 93) << "frame " << i;
+    EXPECT_LE(delays[i], 107) << "frame " << i;
+  }
+  EXPECT_LE(delays.back(), 107);
 }
 
 // When the seconds advance, a change that does not reach the time box goes

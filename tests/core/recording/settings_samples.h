@@ -49,6 +49,11 @@ inline const std::vector<SettingsSample>& settingsSamples() {
        "caf\xC3\xA9 \xE5\xBD\x95\xE5\xB1\x8F"},
       {"window rectangle", "[vistrel]\nwnd_r=10 20 650 500\n", "wnd_r", false, "", "10 20 650 500"},
       {"no final line end", "[vistrel]\nmaxfps=11", "maxfps", true, "8", "11"},
+      // Numbers beyond 32 bits are held at int's ends, not wrapped.
+      {"beyond int", "[vistrel]\ntitlems=99999999999\n", "titlems", true, "1750", "2147483647"},
+      {"just beyond int", "[vistrel]\nmaxfps=2147483648\n", "maxfps", true, "8", "2147483647"},
+      {"a wrap away from 5", "[vistrel]\nmaxfps=4294967301\n", "maxfps", true, "8", "2147483647"},
+      {"below int", "[vistrel]\nstopafter=-99999999999\n", "stopafter", true, "0", "-2147483648"},
   };
   return samples;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "tests/core/capture_stream/memory_sink.h"
 #include "tests/core/recording/run_fixture.h"
 
 namespace vistrel {
@@ -78,11 +79,15 @@ TEST_F(StatusText, ShowsSizeOutputTimeAndRate) {
     double rate;
     const char* status;
   } cases[] = {
-      {"recording", ".gif", RecorderState::Recording, NoCountdown, 65000, true, 7.94, "640x480 GIF 1:05 @ 7.9fps 0 bytes"},
-      {"paused", ".gif", RecorderState::Paused, NoCountdown, 65000, true, 7.94, "Paused - 640x480 GIF 1:05 @ 7.9fps 0 bytes"},
+      {"recording", ".gif", RecorderState::Recording, NoCountdown, 65000, true, 7.94,
+       "640x480 GIF 1:05 @ 7.9fps 0 bytes"},
+      {"paused", ".gif", RecorderState::Paused, NoCountdown, 65000, true, 7.94,
+       "Paused - 640x480 GIF 1:05 @ 7.9fps 0 bytes"},
       {"countdown", ".vrl", RecorderState::Recording, 2500, 0, false, 0, "PREROLL: 3 - 640x480 VRL 0:00 0 bytes"},
-      {"countdown over", ".vrl", RecorderState::Recording, 0, 3599999, true, 100, "640x480 VRL 59:59 @ 100.0fps 0 bytes"},
-      {"an hour", ".gif", RecorderState::Recording, NoCountdown, 3600000, true, 0.24, "640x480 GIF 60:00 @ 0.2fps 0 bytes"},
+      {"countdown over", ".vrl", RecorderState::Recording, 0, 3599999, true, 100,
+       "640x480 VRL 59:59 @ 100.0fps 0 bytes"},
+      {"an hour", ".gif", RecorderState::Recording, NoCountdown, 3600000, true, 0.24,
+       "640x480 GIF 60:00 @ 0.2fps 0 bytes"},
   };
   for (const auto& c : cases) {
     ASSERT_FALSE(start(c.extension, 640, 480).any);
@@ -124,23 +129,39 @@ TEST_F(StatusText, EndsWithTheSizeOfTheFileSoFar) {
   }
 }
 
+// A stream whose disk does not keep up drops frames, and the line says so
+// until a group's worth of frames has been kept again.
+TEST_F(StatusText, SaysWhenTheStreamIsDroppingFrames) {
+  ASSERT_FALSE(start(".vrl", 64, 48).any);
+  std::vector<unsigned char> bytes;
+  auto sink = std::make_unique<testing::GatedSink>(bytes);
+  testing::GatedSink& gate = *sink;
+  CaptureStreamParameters parameters{64, 48};
+  parameters.maxHeldFrameBytes = 1;
+  run.streamWriter = CaptureStreamWriter::create(std::move(sink), parameters);
+  const auto dropping = [this] { return statusText(run, now, 64, 48).find("(dropping frames)") != std::string::npos; };
+  // Two groups' records at the least; the gate keeps them all.
+  const int held = 2 * DefaultFramesPerGroup;
+  std::uint32_t offset = 3030;
+  for (; grabber.grabs < held + 3; offset += 130) {
+    tickAt(offset);
+    EXPECT_EQ(dropping(), grabber.grabs > held) << grabber.grabs << " frames";
+  }
+  gate.openGate();
+  ASSERT_TRUE(run.streamWriter->finish());
+  for (const int kept = grabber.grabs + DefaultFramesPerGroup; grabber.grabs < kept; offset += 130) tickAt(offset);
+  EXPECT_FALSE(dropping()) << statusText(run, now, 64, 48);
+  run.end();
+}
+
 TEST(ByteSizeText, RoundsToATenthOfTheLargestUnitBelowTheSize) {
   const struct {
     std::uint64_t bytes;
     const char* text;
   } cases[] = {
-      {0, "0 bytes"},
-      {1, "1 byte"},
-      {1023, "1023 bytes"},
-      {1024, "1.0 KB"},
-      {1075, "1.0 KB"},
-      {1076, "1.1 KB"},
-      {1048524, "1023.9 KB"},
-      {1048535, "1.0 MB"},
-      {1258291, "1.2 MB"},
-      {1288490189, "1.2 GB"},
-      {5ULL << 40, "5.0 TB"},
-      {UINT64_MAX, "16777216.0 TB"},
+      {0, "0 bytes"},      {1, "1 byte"},          {1023, "1023 bytes"},   {1024, "1.0 KB"},
+      {1075, "1.0 KB"},    {1076, "1.1 KB"},       {1048524, "1023.9 KB"}, {1048535, "1.0 MB"},
+      {1258291, "1.2 MB"}, {1288490189, "1.2 GB"}, {5ULL << 40, "5.0 TB"}, {UINT64_MAX, "16777216.0 TB"},
   };
   for (const auto& c : cases) EXPECT_EQ(byteSizeText(c.bytes), c.text) << c.bytes;
 }

@@ -31,10 +31,16 @@ class GifRecordingTest(RecorderCase):
         self.assertEqual(differing_box(gif.frames[-1].canvas, scene_picture(40, width, height)), None)
         self.assertEqual((gif.frames[0].width, gif.frames[0].height), (width, height))
 
+        # A picture on show for a second is followed by one-pixel frames
+        # that repeat it, a second apart; the last picture, held to the end,
+        # has them.
+        changes = [frame for frame in gif.frames[1:] if (frame.width, frame.height) != (1, 1)]
+        repeats = gif.frames[len(changes) + 1:]
+        self.assertEqual(len(changes) + 1 + len(repeats), len(gif.frames), "a repeat in the middle")
         # Every later frame but the jump to picture 40 covers exactly one
         # cell: the one that changed, and shows the next picture.
         pictures = []
-        for frame in gif.frames:
+        for frame in gif.frames[:len(changes) + 1]:
             for k in range(60):
                 if differing_box(frame.canvas, scene_picture(k, width, height)) is None:
                     pictures.append(k)
@@ -42,21 +48,29 @@ class GifRecordingTest(RecorderCase):
             else:
                 self.fail("frame %d shows no picture of the scene" % gif.frames.index(frame))
         self.assertEqual(pictures[-1], 40)
-        for frame, before, after in zip(gif.frames[1:-1], pictures, pictures[1:-1]):
+        for frame, before, after in zip(changes[:-1], pictures, pictures[1:-1]):
             self.assertEqual(after, before + 1)
             left, top, right, bottom = cell_rect((after - 1) % 12, width, height)
             self.assertEqual((frame.left, frame.top, frame.width, frame.height), (left, top, right - left, bottom - top))
         # Each picture stayed on for 500 ms, give or take a frame interval.
-        for frame in gif.frames[1:-2]:
+        for frame in changes[:-2]:
             self.assertAlmostEqual(frame.delay_cs * 10, 500, delta=FRAME_INTERVAL_MS + LOAD_SLACK_MS)
+        for frame in repeats[:-1]:
+            self.assertAlmostEqual(frame.delay_cs * 10, 1000, delta=FRAME_INTERVAL_MS + LOAD_SLACK_MS)
         total_ms = sum(frame.delay_cs * 10 for frame in gif.frames)
         self.assertAlmostEqual(total_ms, wall_ms, delta=0.05 * wall_ms + 2 * FRAME_INTERVAL_MS + 300)
 
-    def test_an_unchanging_screen_gives_one_frame_lasting_the_whole_recording(self):
+    def test_an_unchanging_screen_gives_one_frame_then_one_pixel_of_it_each_second(self):
         gif, capture, wall_ms = self.record_scene("still.gif", seconds=3)
-        self.assertEqual(len(gif.frames), 1)
-        self.assertAlmostEqual(gif.frames[0].delay_cs * 10, wall_ms, delta=0.05 * wall_ms + 300)
-        self.assertEqual(differing_box(gif.frames[0].canvas, screenshot(capture)), None)
+        width, height = capture[2] - capture[0], capture[3] - capture[1]
+        self.assertEqual((gif.frames[0].width, gif.frames[0].height), (width, height))
+        self.assertTrue(all((frame.width, frame.height) == (1, 1) for frame in gif.frames[1:]))
+        self.assertGreaterEqual(len(gif.frames), 3)
+        for frame in gif.frames[:-1]:
+            self.assertAlmostEqual(frame.delay_cs * 10, 1000, delta=FRAME_INTERVAL_MS + LOAD_SLACK_MS)
+        total_ms = sum(frame.delay_cs * 10 for frame in gif.frames)
+        self.assertAlmostEqual(total_ms, wall_ms, delta=0.05 * wall_ms + 300)
+        self.assertEqual(differing_box(gif.frames[-1].canvas, screenshot(capture)), None)
 
     def test_transparency_on_and_off(self):
         for transparency in (False, True):

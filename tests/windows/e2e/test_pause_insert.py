@@ -9,13 +9,23 @@ import unittest
 from PIL import ImageChops
 
 from e2e_support import (CLOSE_BUTTON, FRAME_INTERVAL_MS, LOAD_SLACK_MS, INSERT, INSERT_ALPHA, INSERT_BUTTON,
-                         INSERT_DIALOG_TITLE, INSERT_SECONDS, INSERT_TEXT, PANEL_PAUSE_HOTKEY, RECORD, STATUS,
-                         RecorderCase, differing_box, screenshot, stream_pixels_to_image, wait_until, window_settings,
-                         wine_path, x_window, xdotool)
+                         INSERT_DIALOG_TITLE, INSERT_PROBLEM, INSERT_SECONDS, INSERT_TEXT, PANEL_PAUSE_HOTKEY, RECORD,
+                         STATUS, RecorderCase, differing_box, screenshot, stream_pixels_to_image, wait_until,
+                         window_settings, wine_path, x_window, xdotool)
 from gif_decoding import read_gif
 from scene_picture import scene_picture
 from stream_decoding import read_stream
 
+
+
+def changes(gif):
+    """The GIF's frames without the one-pixel frames that repeat a picture on
+    show for a second or more."""
+    kept = gif.frames[:1]
+    for frame in gif.frames[1:]:
+        if (frame.width, frame.height) != (1, 1) or frame.canvas.tobytes() != kept[-1].canvas.tobytes():
+            kept.append(frame)
+    return kept
 
 
 def picture_shown(image, candidates):
@@ -166,7 +176,7 @@ class PauseTest(PausingCase):
                 self.stop()
 
                 gif = read_gif(self.path("pause-%s.gif" % way.replace(" ", "-")))
-                pictures = [picture_shown(frame.canvas, (0, 5, 20, 30)) for frame in gif.frames]
+                pictures = [picture_shown(frame.canvas, (0, 5, 20, 30)) for frame in changes(gif)]
                 self.assertEqual(pictures, [0, 5, 30])
                 total_ms = sum(frame.delay_cs * 10 for frame in gif.frames)
                 self.assert_total_is_recorded_time(total_ms)
@@ -231,24 +241,30 @@ class InsertDialogTest(PausingCase):
         dialog = self.open_insert_dialog()
         self.assertEqual((text(dialog, INSERT_SECONDS), text(dialog, INSERT_ALPHA), text(dialog, INSERT_BUTTON)),
                          ("1.8", "0.5", "Insert (0)"))
-        self.assertEqual(self.insert(dialog, "A", seconds="0.66", alpha="1.5"), "Insert (1)")
+        self.assertEqual(self.insert(dialog, "A", seconds="0.66", alpha="1"), "Insert (1)")
         # The boxes keep what was typed, the text box is emptied for the next frame.
         self.assertEqual((text(dialog, INSERT_SECONDS), text(dialog, INSERT_ALPHA), text(dialog, INSERT_TEXT)),
-                         ("0.66", "1.5", ""))
+                         ("0.66", "1", ""))
         self.close_insert_dialog(dialog)
 
-        # Reopened in the same pause: the values in effect, one decimal, the
-        # alpha limited to 1; the count goes on.
+        # Reopened in the same pause: the values in effect, one decimal; the
+        # count goes on.
         dialog = self.open_insert_dialog()
         self.assertEqual((text(dialog, INSERT_SECONDS), text(dialog, INSERT_ALPHA), text(dialog, INSERT_BUTTON),
                           text(dialog, INSERT_TEXT)), ("0.7", "1.0", "Insert (1)", ""))
-        # A duration of 0 inserts nothing; the close posted after it shows
-        # the count it left.
-        self.driver.call("settext", dialog, INSERT_SECONDS, "0")
-        self.driver.call("command", dialog, INSERT_BUTTON)
+        # Durations that are no number, negative or too long insert nothing
+        # and say why; the close posted after them shows the count they left.
+        for typed in ("abc", "-3", "99999", "0"):
+            self.driver.call("settext", dialog, INSERT_SECONDS, typed)
+            self.driver.call("settext", dialog, INSERT_TEXT, "not inserted")
+            self.driver.call("command", dialog, INSERT_BUTTON)
+            word = 'The duration takes seconds from 0.1 to 3600, not "%s".' % typed
+            wait_until(lambda: text(dialog, INSERT_PROBLEM) == word, "the word on %s" % typed)
+        # Posted after the Inserts, the close comes after them.
         self.close_insert_dialog(dialog)
         dialog = self.open_insert_dialog()
-        self.assertEqual((text(dialog, INSERT_SECONDS), text(dialog, INSERT_BUTTON)), ("0.0", "Insert (1)"))
+        self.assertEqual((text(dialog, INSERT_SECONDS), text(dialog, INSERT_BUTTON), text(dialog, INSERT_PROBLEM)),
+                         ("0.7", "Insert (1)", ""))
         self.assertEqual(self.insert(dialog, "", seconds="1"), "Insert (2)")
         self.close_insert_dialog(dialog)
 
@@ -267,7 +283,7 @@ class InsertDialogTest(PausingCase):
         # its letter, the second, without text, black all over.
         gif = read_gif(self.path("boxes.gif"))
         width, height = self.size
-        pictures = [picture_shown(frame.canvas, (0,)) for frame in gif.frames]
+        pictures = [picture_shown(frame.canvas, (0,)) for frame in changes(gif)]
         self.assertEqual(pictures, [0, None, None, 0], "the frames: %s" % pictures)
         letter, empty = gif.frames[1], gif.frames[2]
         self.assertEqual(letter.delay_cs, 66)
@@ -304,7 +320,7 @@ class InsertDialogTest(PausingCase):
 
         gif = read_gif(self.path("enter.gif"))
         width, height = self.size
-        self.assertEqual([picture_shown(frame.canvas, (0,)) for frame in gif.frames], [0, None, 0])
+        self.assertEqual([picture_shown(frame.canvas, (0,)) for frame in changes(gif)], [0, None, 0])
         text = gif.frames[1].canvas
         self.assertEqual({colour for _, colour in text.getcolors()}, {(0, 0, 0), (255, 255, 255)})
         # Two lines in 32-pixel slots, the pair centred, each line centred.
@@ -352,7 +368,7 @@ class InsertedFramesTest(PausingCase):
         self.insert_two_frames("insert.gif", second_alpha="-1")
         gif = read_gif(self.path("insert.gif"))
         width, height = self.size
-        pictures = [picture_shown(frame.canvas, (0,)) for frame in gif.frames]
+        pictures = [picture_shown(frame.canvas, (0,)) for frame in changes(gif)]
         self.assertEqual(pictures, [0, None, None, 0], "the frames: %s" % pictures)
         hello, bye = gif.frames[1], gif.frames[2]
         self.assert_darkened_text_frame(hello.canvas, 2)

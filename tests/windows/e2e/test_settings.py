@@ -8,8 +8,11 @@ import subprocess
 import tempfile
 import unittest
 
-from e2e_support import (MAX_FPS, PANEL_REPEAT_COUNT, RECORD, SAVE_DIALOG_TITLE, TIMEOUT, Recorder, RecorderCase,
-                         read_settings, read_text, wait_until, window_settings)
+from e2e_support import (AUTO_STOP, FRAME_INTERVAL_MS, LOAD_SLACK_MS, MAX_FPS, PANEL_EXACT_COLOURS, PANEL_PROBLEM,
+                         PANEL_REPEAT_COUNT, PANEL_STOP_SECONDS, PANEL_TITLE_SECONDS, RECORD, SAVE_DIALOG_TITLE,
+                         STOPPED_TITLE, TIMEOUT, TITLE_FRAME, Recorder, RecorderCase, read_settings, read_text,
+                         wait_until, window_settings, wine_path)
+from gif_decoding import read_gif
 
 SAVED_AT_EXIT = ["wnd_r", "maxfps", "prefs", "titlems", "gifloopcnt", "stopafter", "title"]
 
@@ -97,16 +100,42 @@ class SettingsFileTest(RecorderCase):
         recorder.process.wait(timeout=TIMEOUT)
         self.assertEqual(read_text(recorder.settings_path), before)
 
-    def test_negative_stored_numbers_show_as_stored_or_as_their_default(self):
-        recorder = self.recorder(window_settings(60, 60, 400, 300, maxfps=-5, gifloopcnt=-5))
-        self.assertEqual(recorder.text(MAX_FPS), "-5")
-        # A negative repeat count plays endlessly, as the default 0 does.
+    def test_stored_numbers_out_of_range_show_and_record_as_their_ranges_hold_them(self):
+        # A title of 99999999999 ms would be 14 days; a stop time of -1 ms
+        # would stop at the first frame; -5 frames a second would show as
+        # 4294967291 or record at 1 fps unseen.
+        recorder = self.recorder(window_settings(60, 60, 400, 300, maxfps=-5, gifloopcnt=-5, titlems=99999999999,
+                                                 stopafter=-1, prefs=TITLE_FRAME | AUTO_STOP, title="Held"))
+        self.assertEqual(recorder.text(MAX_FPS), "1")
         recorder.click(RECORD)
         dialog = wait_until(lambda: self.driver.window("find", SAVE_DIALOG_TITLE), "the save dialog")
-        wait_until(lambda: self.driver.window("control", dialog, PANEL_REPEAT_COUNT), "the repeat count box")
-        self.assertEqual(self.driver.text(dialog, PANEL_REPEAT_COUNT), "0")
-        self.driver.call("post", dialog, 0x0111, 2, 0)
-        wait_until(lambda: not self.driver.window("find", SAVE_DIALOG_TITLE), "the save dialog to close")
+        wait_until(lambda: self.driver.window("control", dialog, PANEL_REPEAT_COUNT) and
+                   self.driver.text(dialog, PANEL_REPEAT_COUNT), "the panel to be filled")
+        shown = [self.driver.text(dialog, control)
+                 for control in (PANEL_TITLE_SECONDS, PANEL_STOP_SECONDS, PANEL_REPEAT_COUNT, PANEL_PROBLEM)]
+        self.assertEqual(shown, ["3600.0", "1.0", "0", ""])
+        self.assertEqual(self.driver.state(dialog, PANEL_EXACT_COLOURS),
+                         {"visible": True, "enabled": True, "checked": False})
+        # A typed count beyond the GIF's 16 bits is refused with a word and
+        # leaves the stored one.
+        self.driver.call("settext", dialog, PANEL_REPEAT_COUNT, "70000")
+        self.assertEqual(self.driver.text(dialog, PANEL_PROBLEM),
+                         'The repeat count takes a whole number from 0 to 65535 (0: endless), not "70000".')
+        path = self.path("held.gif")
+        self.driver.call("save", dialog, wine_path(path))
+        recorder.wait_title(lambda t: t.endswith(" - Vistrel [recording]"), "the recording to begin")
+        recorder.wait_title(lambda t: t == STOPPED_TITLE, "the automatic stop")
+        gif = read_gif(path)
+        # The title lasts the hour its range allows, then a second or two
+        # are recorded at one frame a second.
+        total_ms = sum(frame.delay_cs * 10 for frame in gif.frames)
+        self.assertGreaterEqual(total_ms, 3600 * 1000 + 1000)
+        self.assertLessEqual(total_ms, 3600 * 1000 + 2000 + FRAME_INTERVAL_MS + LOAD_SLACK_MS)
+        self.assertEqual(gif.repeat_value, 0)
+        recorder.quit()
+        values = dict(read_settings(recorder.settings_path))
+        self.assertEqual([values[key] for key in ("maxfps", "titlems", "stopafter", "gifloopcnt")],
+                         ["1", "3600000", "1000", "0"])
 
 
 if __name__ == "__main__":

@@ -6,15 +6,14 @@ import re
 import subprocess
 import unittest
 
-from e2e_support import (FRAME_INTERVAL_MS, LOAD_SLACK_MS, PANEL_TITLE_FRAME, PANEL_TITLE_SECONDS, PANEL_TITLE_TEXT,
-                         RecorderCase, convert, differing_box, screenshot, stream_pixels_to_image, to_16_bits,
-                         wait_until, wine_path, window_settings, x_window, xdotool)
+from e2e_support import (FRAME_INTERVAL_MS, LOAD_SLACK_MS, PANEL_EXACT_COLOURS, PANEL_TITLE_FRAME, PANEL_TITLE_SECONDS,
+                         PANEL_TITLE_TEXT, RecorderCase, convert, differing_box, screenshot, stream_pixels_to_image,
+                         to_16_bits, wait_until, wine_path, window_settings, x_window, xdotool)
 from gif_decoding import read_gif
 from scene_picture import scene_picture
-from stream_decoding import read_stream
+from stream_decoding import frame_rgb, groups_end_as_written, read_stream
 
 MAX_FPS = 10
-FRAMES_PER_GROUP = 20
 TILE_WIDTH, TILE_HEIGHT = 128, 16
 
 
@@ -77,7 +76,7 @@ class StreamRecordingTest(RecorderCase):
         width, height = capture[2] - capture[0], capture[3] - capture[1]
         self.assertTrue(stream.complete)
         self.assertEqual((stream.width, stream.height), (width, height))
-        self.assertEqual(stream.group_sizes[:-1], [FRAMES_PER_GROUP] * (len(stream.group_sizes) - 1))
+        self.assertTrue(groups_end_as_written(stream), stream.group_sizes)
         self.assertTrue(stream.frames[-1].pixels == to_16_bits(screenshot(capture)), "the last frame is not the screen")
 
         known = {to_16_bits(scene_picture(k, width, height)): k for k in range(41)}
@@ -115,6 +114,14 @@ class StreamRecordingTest(RecorderCase):
         for count, data_size in zip(stream.group_sizes, stream.group_data_sizes):
             self.assertEqual(data_size, shortest_group_data(stream.frames[start:start + count], width, height))
             start += count
+
+    def test_the_exact_colours_box_records_the_screen_at_24_bits(self):
+        stream, capture, _ = self.record_scene("exact.vrl", {PANEL_EXACT_COLOURS: True}, period_ms=500, seconds=2,
+                                               final_picture=40)
+        self.assertTrue(stream.complete)
+        self.assertEqual(stream.pixel_bits, 24)
+        self.assertEqual(frame_rgb(stream.frames[-1].pixels, 24), screenshot(capture).tobytes(),
+                         "the last frame is not the screen")
 
     def test_the_title_frame_comes_first_and_its_time_rides_on_the_first_captured_frame(self):
         stream, capture, _ = self.record_scene(

@@ -68,7 +68,7 @@ TEST(SaveDialogRules, ReadsTheHeightOfBothTemplateLayouts) {
   HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(IDD_RECORD_OPTIONS), reinterpret_cast<LPCSTR>(RT_DIALOG));
   ASSERT_NE(resource, nullptr);
   const void* panel = LockResource(LoadResource(module, resource));
-  EXPECT_EQ(dialogTemplateHeight(panel, SizeofResource(module, resource)), 93);
+  EXPECT_EQ(dialogTemplateHeight(panel, SizeofResource(module, resource)), 113);
 
   // A plain template: style, extended style, item count, x, y, cx, cy.
   unsigned char plain[24] = {};
@@ -426,7 +426,7 @@ TEST(ShellSaveDialogPanel, SitsInThePlaceholdersHostAtAThousandPixels) {
   EXPECT_STRCASEEQ(hostClass, "FloatNotifySink");
   EXPECT_EQ(hostWidth, 1000);
   EXPECT_EQ(hostWidthAfterResize, 1000);
-  EXPECT_EQ(placeholder, L".\n.\n.\n.\n.\n.\n.\n.\n.\n.\n.");
+  EXPECT_EQ(placeholder, L".\n.\n.\n.\n.\n.\n.\n.\n.\n.\n.\n.\n.\n.");
   EXPECT_FALSE(placeholderVisible);
   EXPECT_TRUE(panelVisible);
   EXPECT_EQ(fileType, L"Vistrel files (*.vrl)");

@@ -22,7 +22,7 @@ def last_frame(path):
 class PointerTest(SessionCase):
     def record_briefly(self, area, *options):
         path = self.path("pointer-%d.vrl" % time.monotonic_ns())
-        status, out, err = record(["--area", area_argument(area), "--fps", "20", "--duration", "0.4", "--quiet"]
+        status, out, err = record(["--area", area_argument(area), "--fps", "20", "--duration", "1", "--quiet"]
                                   + list(options) + [path])
         self.assertEqual(status, 0, err)
         return last_frame(path)

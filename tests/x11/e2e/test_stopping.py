@@ -1,7 +1,7 @@
 """How a command-line recording ends: Control+C on its terminal (which
 also shows the progress line), SIGTERM and SIGHUP each finish the file; a
-.vrl killed outright stays readable to its last complete group; stopped
-before its first frame, it leaves no file."""
+.vrl or GIF killed outright stays readable to about a second before the
+kill; stopped before its first frame, it leaves no file."""
 
 import os
 import pty
@@ -12,8 +12,8 @@ import subprocess
 import time
 import unittest
 
-from gif_decoding import read_gif
-from stream_decoding import StreamFormatError, read_stream
+from gif_decoding import GifFormatError, read_gif
+from stream_decoding import StreamFormatError, groups_end_as_written, read_stream
 from recorded_frames import assert_sigusr1_pauses_and_resumes, make_controlling_terminal
 from x11_e2e_support import SessionCase, area_argument, differing_box, file_size, screenshot, wait_until
 
@@ -114,8 +114,46 @@ class StoppingTest(SessionCase):
         recording.process.wait()
         stream = read_stream(path)
         self.assertGreaterEqual(len(stream.group_sizes), 2)
-        self.assertTrue(all(size == 20 for size in stream.group_sizes), stream.group_sizes)
-        self.assertEqual(len(stream.frames), 20 * len(stream.group_sizes))
+        # 20 frames, unless a loaded machine stretched them to a second.
+        self.assertTrue(groups_end_as_written(stream), stream.group_sizes)
+
+    def test_a_recording_killed_at_one_frame_a_second_keeps_all_but_the_last_second(self):
+        # A still screen at one frame a second: every second reaches the file
+        # on its own, in a .vrl as a group of one frame, in a GIF as the
+        # picture and then one pixel of it again, with no trailer yet.
+        scene = self.changing_scene()
+        scene.show_number(1)
+        for name in ("killed-slowly.vrl", "killed-slowly.gif"):
+            with self.subTest(name):
+                path = self.path(name)
+                recording = self.recording(["--area", area_argument(AREA), "--fps", "1", "--quiet", path])
+
+                def frames_on_disk():
+                    try:
+                        if file_size(path) == 0:
+                            return 0
+                        if name.endswith(".vrl"):
+                            return len(read_stream(path).frames)
+                        return len(read_gif(path, partial=True).frames)
+                    except (StreamFormatError, GifFormatError):  # a write still on its way
+                        return 0
+
+                wait_until(lambda: frames_on_disk() >= 4, "four seconds on disk")
+                recording.process.kill()
+                recording.process.wait()
+                if name.endswith(".vrl"):
+                    stream = read_stream(path)
+                    self.assertGreaterEqual(len(stream.frames), 4)
+                    # The first frame comes at once, the second a second later.
+                    self.assertEqual(set(stream.group_sizes[1:]), {1}, stream.group_sizes)
+                else:
+                    gif = read_gif(path, partial=True)
+                    self.assertFalse(gif.complete)
+                    self.assertGreaterEqual(len(gif.frames), 4)
+                    self.assertEqual((gif.frames[0].width, gif.frames[0].height), AREA[2:])
+                    self.assertTrue(all((frame.width, frame.height) == (1, 1) for frame in gif.frames[1:]))
+                    self.assertTrue(all(90 <= frame.delay_cs <= 110 for frame in gif.frames[:-1]), [f.delay_cs for f in gif.frames])
+                    self.assertIsNone(differing_box(gif.frames[-1].canvas, screenshot(AREA)))
 
     def test_a_full_disk_stops_the_recording_with_a_message(self):
         # /dev/full takes every open and fails every write as a full disk

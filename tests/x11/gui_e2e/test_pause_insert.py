@@ -6,8 +6,8 @@ import unittest
 
 from gif_decoding import read_gif
 from gui_support import (AUTO_STOP, FRAME_INTERVAL_MS, INSERT_TITLE, LOAD_SLACK_MS, PAUSE_HOTKEY, STOPPED_TITLE,
-                         WindowCase, active_window, find_windows, scene_picture, show_on_root, wait_until,
-                         window_settings, xdotool)
+                         TITLE_FRAME, WindowCase, active_window, find_windows, read_settings, scene_picture,
+                         show_on_root, wait_until, window_settings, xdotool)
 
 class PauseTest(WindowCase):
 
@@ -84,19 +84,47 @@ class PauseTest(WindowCase):
         self.assertIn((255, 255, 255), {colour for _, colour in middle.getcolors(1 << 16)})
         self.assertNotEqual(first_text.canvas.tobytes(), second_text.canvas.tobytes())
 
-    def test_the_automatic_stop_ends_the_recording_after_its_time(self):
+    def record_until_the_automatic_stop(self, name, **settings):
+        """Records the scene into name with the settings given until the
+        recording stops by itself; answers the recorder and the GIF."""
         show_on_root(scene_picture(5), self.folder)
-        recorder = self.recorder(window_settings(100, 80, 500, 400, lastfn=self.path("auto.gif"), prefs=AUTO_STOP,
-                                                 stopafter=1500))
-        recorder.start_recording("auto.gif")
+        recorder = self.recorder(window_settings(100, 80, 500, 400, lastfn=self.path(name), **settings))
+        recorder.start_recording(name)
         recorder.wait_title(lambda t: t == STOPPED_TITLE, "the automatic stop")
-        gif = read_gif(self.path("auto.gif"))
+        return recorder, read_gif(self.path(name))
+
+    def assert_lasts(self, gif, least_ms, most_ms):
+        total_ms = sum(frame.delay_cs * 10 for frame in gif.frames)
+        self.assertGreaterEqual(total_ms, least_ms)
+        self.assertLessEqual(total_ms, most_ms)
+
+    def test_the_automatic_stop_ends_the_recording_after_its_time(self):
+        _, gif = self.record_until_the_automatic_stop("auto.gif", prefs=AUTO_STOP, stopafter=1500)
         # The first frame's own interval is not in the GIF; the stop comes on
         # the first frame past 1.5 s.
-        total_ms = sum(frame.delay_cs * 10 for frame in gif.frames)
-        self.assertGreaterEqual(total_ms, 1500 - FRAME_INTERVAL_MS - 10)
-        self.assertLessEqual(total_ms, 1500 + FRAME_INTERVAL_MS + LOAD_SLACK_MS)
+        self.assert_lasts(gif, 1500 - FRAME_INTERVAL_MS - 10, 1500 + FRAME_INTERVAL_MS + LOAD_SLACK_MS)
 
+    def test_stored_numbers_out_of_range_record_as_their_ranges_hold_them(self):
+        # A title of 99999999999 ms would be 14 days; a stop time of -1 ms
+        # would stop at the first frame; -5 frames a second would wrap.
+        recorder, gif = self.record_until_the_automatic_stop(
+            "held.gif", prefs=TITLE_FRAME | AUTO_STOP, titlems=99999999999, stopafter=-1, maxfps=-5,
+            gifloopcnt=99999999999, title="Held")
+        # The title lasts the hour its range allows, then a second or two
+        # are recorded at one frame a second.
+        self.assert_lasts(gif, 3600 * 1000 + 1000, 3600 * 1000 + 2000 + 1000 + LOAD_SLACK_MS)
+        self.assertEqual(gif.repeat_value, 65534)
+        recorder.quit()
+        saved = read_settings(recorder.settings_path)
+        self.assertEqual((saved["titlems"], saved["stopafter"], saved["maxfps"], saved["gifloopcnt"]),
+                         ("3600000", "1000", "1", "65535"))
+
+    def test_a_negative_stop_time_and_title_record_a_second_without_a_title(self):
+        _, gif = self.record_until_the_automatic_stop("negative.gif", prefs=TITLE_FRAME | AUTO_STOP, titlems=-5000,
+                                                      stopafter=-1)
+        # No title frame (0 ms), and the stop comes on the first frame past
+        # a second, not at the first frame.
+        self.assert_lasts(gif, 1000 - FRAME_INTERVAL_MS - 10, 1000 + FRAME_INTERVAL_MS + LOAD_SLACK_MS)
 
 if __name__ == "__main__":
     unittest.main()
