@@ -13,7 +13,7 @@
 #include "recording/box_reading.h"
 #include "windows/main_window.h"
 #include "windows/resources/resource_ids.h"
-#include "windows/support/utf8_win32.h"
+#include "windows/support/utf8_dialogs.h"
 
 namespace vistrel {
 

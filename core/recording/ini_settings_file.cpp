@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "files/utf8_file_stream.h"
+#include "system/utf8_file_stream.h"
 
 namespace vistrel {
 

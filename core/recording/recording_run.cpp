@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "capture_stream/async_file_writer.h"
-#include "files/utf8_file_stream.h"
 #include "overlay/elapsed_time.h"
 #include "overlay/text_frame.h"
 #include "raster/blit.h"
@@ -22,6 +21,7 @@
 #include "recording/gif_capture_step.h"
 #include "recording/recording_files.h"
 #include "recording/run_problems.h"
+#include "system/utf8_file_stream.h"
 
 namespace vistrel {
 

@@ -19,8 +19,8 @@
 #include <vpx/vp8cx.h>
 #include <vpx/vpx_encoder.h>
 
-#include "files/utf8_file_stream.h"
 #include "raster/memory_bitmap.h"
+#include "system/utf8_file_stream.h"
 #include "tools/convert/webm_planes.h"
 
 namespace vistrel::convert {

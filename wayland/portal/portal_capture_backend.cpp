@@ -4,10 +4,10 @@
 // area.
 #include "wayland/portal/portal_capture_backend.h"
 
-#include "gtk/program_settings.h"
 #include "recording/ini_settings_file.h"
 #include "recording/run_problems.h"
 #include "recording/settings_store.h"
+#include "system/settings_path.h"
 #include "wayland/portal/pipewire_grabber.h"
 #include "wayland/portal/screencast_portal.h"
 
@@ -63,7 +63,7 @@ std::unique_ptr<CaptureBackend> openPortalCaptureBackend(const std::string& outp
         "--output.";
     return nullptr;
   }
-  const IniSettingsFile settings(programSettingsPath());
+  const IniSettingsFile settings(locateSettingsFile());
   const std::string token = settings.readText(SettingsKey::PortalToken, "", MaxTokenBytes);
   auto session = std::make_unique<ScreenCastSession>();
   std::string newToken;

@@ -9,12 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "system/utf8_conversion.h"
+#include "system/utf8_win32.h"
+#include "system/windows_family.h"
 #include "windows/support/chosen_path_guard.h"
 #include "windows/support/save_dialog_rules.h"
 #include "windows/support/shell_save_dialog.h"
-#include "windows/support/utf8_conversion.h"
-#include "windows/support/utf8_win32.h"
-#include "windows/support/windows_family.h"
+#include "windows/support/utf8_dialogs.h"
 
 namespace vistrel {
 

@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "system/utf8_conversion.h"
+#include "system/utf8_win32.h"
 #include "windows/support/chosen_path_guard.h"
 #include "windows/support/panel_event_sink.h"
 #include "windows/support/save_dialog_rules.h"
 #include "windows/support/unique_handle.h"
-#include "windows/support/utf8_conversion.h"
-#include "windows/support/utf8_win32.h"
 
 namespace vistrel {
 

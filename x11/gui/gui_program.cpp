@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "gtk/program_settings.h"
 #include "recording/ini_settings_file.h"
+#include "system/settings_path.h"
 #include "x11/gui/main_window.h"
 #include "x11/platform/no_display.h"
 
@@ -68,7 +68,7 @@ int runMainWindowProgram(int argc, char** argv) {
     return 1;
   }
 
-  const std::string settingsPath = programSettingsPath();
+  const std::string settingsPath = locateSettingsFile();
   const IniSettingsFile settings(settingsPath);
 
   MainWindow window(settings, settingsPath, GDK_DISPLAY_XDISPLAY(gdkDisplay));

@@ -14,8 +14,8 @@
 #include <windows.h>
 #endif
 
-#include "files/utf8_file_stream.h"
 #include "recording/recording_run.h"
+#include "system/utf8_file_stream.h"
 #include "tests/core/capture_stream/memory_sink.h"
 #include "tests/core/recording/run_fixture.h"
 
