@@ -36,10 +36,16 @@ std::string SettingsFile::readText(const char* key, const char* fallback, std::s
 bool SettingsFile::writeInt(const char* key, int value) const {
   char text[16];
   std::snprintf(text, sizeof text, "%d", value);
-  return WritePrivateProfileStringA(SettingsSection, key, text, path_.c_str()) != FALSE;
+  return writeText(key, text);
 }
 
+// A value the file holds already is not written again, so that a read-only
+// file is reported only when something in it would change.
 bool SettingsFile::writeText(const char* key, const std::string& value) const {
+  // The fallback differs from value, so a missing key never matches; a
+  // longer stored value is read one byte past value's length and differs too.
+  const std::string missing = value + '\x01';
+  if (readText(key, missing.c_str(), value.size() + 1) == value) return true;
   return WritePrivateProfileStringA(SettingsSection, key, value.c_str(), path_.c_str()) != FALSE;
 }
 

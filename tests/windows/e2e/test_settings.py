@@ -100,6 +100,21 @@ class SettingsFileTest(RecorderCase):
         recorder.process.wait(timeout=TIMEOUT)
         self.assertEqual(read_text(recorder.settings_path), before)
 
+    def test_an_unchanged_settings_file_that_cannot_be_written_is_not_reported(self):
+        recorder = Recorder(self.driver, tempfile.mkdtemp(dir=self.folder), window_settings(60, 60, 400, 300))
+        self.addCleanup(self._end_recorder, recorder)
+        # A first close stores every key; the file then holds what a second
+        # close would write.
+        recorder.start()
+        recorder.quit()
+        if subprocess.run(["chattr", "+i", recorder.settings_path], capture_output=True).returncode != 0:
+            self.skipTest("this file system cannot make files immutable")
+        self.addCleanup(subprocess.run, ["chattr", "-i", recorder.settings_path])
+        before = read_text(recorder.settings_path)
+        recorder.start()
+        recorder.quit()
+        self.assertEqual(read_text(recorder.settings_path), before)
+
     def test_stored_numbers_out_of_range_show_and_record_as_their_ranges_hold_them(self):
         # A title of 99999999999 ms would be 14 days; a stop time of -1 ms
         # would stop at the first frame; -5 frames a second would show as
