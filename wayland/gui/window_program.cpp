@@ -1,5 +1,6 @@
 // The program's start with the Wayland window: GTK on Wayland, the layer
-// shell and the screen copy checked, the settings file where the X11 window
+// shell and the screen copy checked (without the layer shell, the area
+// picker), the settings file where the X11 window
 // keeps it, and GTK's main loop. SIGINT and SIGTERM close the window as its
 // Close button does, so a recording still gets its file finished.
 #include <glib-unix.h>
@@ -15,6 +16,7 @@
 #include "gtk/program_settings.h"
 #include "recording/ini_settings_file.h"
 #include "wayland/gui/frame_window.h"
+#include "wayland/gui/picker_window.h"
 
 namespace vistrel {
 
@@ -32,7 +34,14 @@ int runWaylandWindowProgram(int argc, char** argv) {
   // X11 window can still start when this one cannot.
   std::string problem;
   std::unique_ptr<WaylandConnection> connection = WaylandConnection::open(&problem);
-  if (!connection || connection->screencopy() == nullptr || !connection->offersLayerShell()) return -1;
+  if (!connection) return -1;
+  // Without the layer shell (GNOME) the area is picked over a still, and
+  // recorded through the desktop's portal.
+  if (!connection->offersLayerShell()) {
+    connection.reset();
+    return runPickerWindowProgram(argc, argv);
+  }
+  if (connection->screencopy() == nullptr) return -1;
   gdk_set_allowed_backends("wayland");
   if (!gtk_init_check(&argc, &argv) || !gtk_layer_is_supported()) {
     std::fprintf(stderr, "vistrel: GTK cannot open a layer surface on this Wayland compositor.\n");
