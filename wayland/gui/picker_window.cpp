@@ -105,7 +105,11 @@ void PickerWindow::buildPicker() {
   g_signal_connect(canvas, "motion-notify-event", G_CALLBACK(onMotion), this);
   g_signal_connect(canvas, "button-release-event", G_CALLBACK(onRelease), this);
   g_signal_connect(picker, "key-press-event", G_CALLBACK(onKey), this);
-  g_signal_connect(picker, "map-event", G_CALLBACK(onMapped), this);
+  g_signal_connect_swapped(
+      canvas, "size-allocate", G_CALLBACK(+[](PickerWindow* self, GdkRectangle* size) {
+        self->publish("picker " + std::to_string(size->width) + " " + std::to_string(size->height));
+      }),
+      this);
   g_signal_connect_swapped(picker, "delete-event", G_CALLBACK(+[](PickerWindow* self) {
                              if (isEmpty(self->area))
                                self->close();
@@ -198,16 +202,11 @@ void PickerWindow::publish(const std::string& line) {
   std::fflush(stdout);
 }
 
-gboolean PickerWindow::onMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
+gboolean PickerWindow::onMapped(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<PickerWindow*>(data);
-  if (widget == self->picker) {
-    self->publish("picker " + std::to_string(gtk_widget_get_allocated_width(widget)) + " " +
-                  std::to_string(gtk_widget_get_allocated_height(widget)));
-  } else {
-    const ScreenRect& a = self->area;
-    self->publish("area " + std::to_string(a.left) + " " + std::to_string(a.top) + " " + std::to_string(a.width) + " " +
-                  std::to_string(a.height));
-  }
+  const ScreenRect& a = self->area;
+  self->publish("area " + std::to_string(a.left) + " " + std::to_string(a.top) + " " + std::to_string(a.width) + " " +
+                std::to_string(a.height));
   return FALSE;
 }
 
