@@ -170,6 +170,8 @@ void PickerWindow::picked(const ScreenRect& rect) {
   gtk_widget_hide(picker);
   gtk_widget_show(controls);
   gtk_window_present(GTK_WINDOW(controls));
+  // Return records.
+  gtk_widget_grab_focus(recordButton);
 }
 
 void PickerWindow::close() {
