@@ -16,14 +16,41 @@ function(vistrel_include_roots target)
 endfunction()
 
 # vistrel_library(name SOURCES ... [LIBS ...]): a static library of the
-# project.
+# project. A library of the core sees only core/, so that the core cannot
+# include a front end's header; the others see the top as well.
 function(vistrel_library name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${arg_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/core)
+  set(core_folder ${PROJECT_SOURCE_DIR}/core)
+  cmake_path(IS_PREFIX core_folder ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE in_core)
+  if(in_core)
+    target_include_directories(${name} PUBLIC ${core_folder})
+    set_property(GLOBAL APPEND PROPERTY VISTREL_CORE_LIBRARIES ${name})
+  else()
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${core_folder})
+    set_property(GLOBAL APPEND PROPERTY VISTREL_OTHER_LIBRARIES ${name})
+  endif()
   target_link_libraries(${name} PUBLIC ${arg_LIBS})
   vistrel_warnings(${name})
 endfunction()
+
+# A core library that linked a front end's or a tool's library would see the
+# top folder through it again: configuring stops instead. Checked once the
+# whole project has been read, since a library may be used before its
+# folder defines it.
+function(vistrel_check_core_links)
+  get_property(core_libraries GLOBAL PROPERTY VISTREL_CORE_LIBRARIES)
+  get_property(other_libraries GLOBAL PROPERTY VISTREL_OTHER_LIBRARIES)
+  foreach(library IN LISTS core_libraries)
+    get_target_property(links ${library} LINK_LIBRARIES)
+    foreach(link IN LISTS links)
+      if(link IN_LIST other_libraries)
+        message(FATAL_ERROR "the core's library ${library} links ${link}, which is not part of the core")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vistrel_check_core_links)
 
 # vistrel_test(name SOURCES ... [LIBS ...] [NEEDS_DISPLAY]): a GoogleTest
 # program registered with ctest. On the Windows build ctest runs it under Wine

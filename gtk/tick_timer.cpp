@@ -10,14 +10,6 @@
 
 namespace vistrel {
 
-std::uint32_t monotonicMilliseconds() {
-  timespec now = {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::uint64_t ms =
-      static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
-  return static_cast<std::uint32_t>(ms);
-}
-
 TickTimer::~TickTimer() { stop(); }
 
 bool TickTimer::start(int periodMs, std::function<void()> tick) {

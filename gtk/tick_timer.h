@@ -9,11 +9,9 @@
 #include <functional>
 
 #include "gtk/gtk_handles.h"
+#include "system/clock.h"
 
 namespace vistrel {
-
-// Milliseconds of the monotonic clock, wrapping at 2^32 as the run expects.
-std::uint32_t monotonicMilliseconds();
 
 class TickTimer {
  public:

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "system/utf8_conversion.h"
 #include "windows/resources/resource_ids.h"
 #include "windows/screen_bitmap.h"
 
@@ -39,14 +40,7 @@ std::wstring windowText(HWND window) {
 
 }  // namespace
 
-std::wstring windowTextFromUtf8(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (units <= 0) return std::wstring();
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
-  return wide;
-}
+std::wstring windowTextFromUtf8(const std::string& text) { return utf8ToWideText(text); }
 
 void setWindowTextIfChanged(HWND window, const std::string& text) {
   const std::wstring wide = windowTextFromUtf8(text);

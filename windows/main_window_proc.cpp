@@ -13,7 +13,7 @@
 #include "recording/box_reading.h"
 #include "windows/main_window.h"
 #include "windows/resources/resource_ids.h"
-#include "windows/support/utf8_win32.h"
+#include "windows/support/utf8_dialogs.h"
 
 namespace vistrel {
 
@@ -125,6 +125,24 @@ void onFrameRateBox(MainWindow& window) {
   frameRateFromBox(boxText(window.mainWindow, IDC_MAX_FPS), &window.run.maxfps);
 }
 
+// The whole window stays on its monitor's work area, however large the
+// typed size.
+void resizeToTypedSize(MainWindow& window, int addedWidth, int addedHeight) {
+  RECT rect = {};
+  GetWindowRect(window.mainWindow, &rect);
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  WindowPlacement screen;
+  if (GetMonitorInfoW(MonitorFromWindow(window.mainWindow, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    screen = WindowPlacement{monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
+  }
+  const WindowPlacement placed =
+      placeTypedSize(WindowPlacement{rect.left, rect.top, rect.right, rect.bottom}, addedWidth, addedHeight, screen,
+                     MinimumWindowWidth, MinimumWindowHeight);
+  SetWindowPos(window.mainWindow, nullptr, placed.left, placed.top, placed.right - placed.left,
+               placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void onSizeBox(MainWindow& window) {
   if (window.run.state != RecorderState::Stopped || window.updatingFields > 0) return;
   const CaptureSize now = window.captureSize();
@@ -133,10 +151,7 @@ void onSizeBox(MainWindow& window) {
   const int height =
       captureDimensionFromBox(boxText(window.mainWindow, IDC_CAPTURE_HEIGHT), MinimumTypedHeight, now.height);
   if (width == now.width && height == now.height) return;
-  RECT rect = {};
-  GetWindowRect(window.mainWindow, &rect);
-  SetWindowPos(window.mainWindow, nullptr, 0, 0, clampedSum(rect.right - rect.left, width, now.width),
-               clampedSum(rect.bottom - rect.top, height, now.height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  resizeToTypedSize(window, width - now.width, height - now.height);
 }
 
 void onCommand(MainWindow& window, int id, int notification) {
@@ -156,6 +171,9 @@ void onCommand(MainWindow& window, int id, int notification) {
     case IDC_CAPTURE_WIDTH:
     case IDC_CAPTURE_HEIGHT:
       if (notification == EN_CHANGE) onSizeBox(window);
+      // Leaving the box shows the size in force, which a typed size the
+      // window cannot take is not.
+      if (notification == EN_KILLFOCUS) window.refreshLayout();
       break;
     default:
       // Neither OK nor Cancel: Enter and Escape do nothing.

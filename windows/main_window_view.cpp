@@ -7,6 +7,7 @@
 #include <string>
 
 #include "recording/recording_files.h"
+#include "system/clock.h"
 #include "windows/insert_dialog.h"
 #include "windows/record_options_panel.h"
 #include "windows/resources/resource_ids.h"
@@ -117,6 +118,6 @@ bool MainWindow::grabFrame(PixelBitmap& frame, bool pressMarks) {
   return grabber.grabFrame(frame);
 }
 
-std::uint32_t MainWindow::now() const { return timeGetTime(); }
+std::uint32_t MainWindow::now() const { return monotonicMilliseconds(); }
 
 }  // namespace vistrel

@@ -12,8 +12,9 @@
 #include "recording/box_reading.h"
 #include "recording/record_option_fields.h"
 #include "recording/window_texts.h"
+#include "system/utf8_win32.h"
 #include "windows/resources/resource_ids.h"
-#include "windows/support/utf8_win32.h"
+#include "windows/support/utf8_dialogs.h"
 
 namespace vistrel {
 

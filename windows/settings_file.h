@@ -6,6 +6,8 @@
 #include <string>
 
 #include "recording/settings_store.h"
+// locateSettingsFile: where the file is looked for.
+#include "system/settings_path.h"
 
 namespace vistrel {
 
@@ -25,9 +27,5 @@ class SettingsFile : public SettingsStore {
  private:
   std::string path_;
 };
-
-// Searches the program's own folder and the per-user application-data folder
-// for the settings file (see chooseSettingsPath).
-std::string locateSettingsFile();
 
 }  // namespace vistrel

@@ -112,7 +112,7 @@ void captureTick(benchmark::State& state, const char* extension, Content content
     worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(spent).count());
   }
   state.counters["worstTickMs"] = worstMs;
-  const RunProblem problem = run.end();
+  const RunProblem problem = run.end(now);
   if (problem.any) state.SkipWithError(problem.message.c_str());
   std::filesystem::remove(path);
 }

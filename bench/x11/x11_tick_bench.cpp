@@ -193,7 +193,7 @@ TickParts measureTicks(Display* display, Content content, int width, int height,
     parts.output.add(tick - grabber.lastGrab - grabber.lastOverlays);
     parts.tick.add(tick);
   }
-  run.end();
+  run.end(now);
   std::filesystem::remove(path);
   return parts;
 }
@@ -224,7 +224,7 @@ void measureLateness(Display* display, int width, int height, int ticks) {
     run.captureTick(clock.now(), grabber);
     window.show(script.frame(i));
   }
-  run.end();
+  run.end(clock.now());
   std::filesystem::remove(path);
   std::printf(
       "tick lateness %dx%d (GIF typing tick + the content's XPutImage per tick): mean %.3f ms, median %.3f, "

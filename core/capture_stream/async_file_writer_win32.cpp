@@ -9,8 +9,8 @@
 
 #include "capture_stream/win32_file_calls.h"
 #include "capture_stream/write_buffer_queue.h"
-#include "windows/support/utf8_win32.h"
-#include "windows/support/windows_family.h"
+#include "system/utf8_win32.h"
+#include "system/windows_family.h"
 
 namespace vistrel {
 

@@ -17,7 +17,7 @@
 
 #include "capture_stream/pixel_format.h"
 #include "capture_stream/track_walker.h"
-#include "files/utf8_file_stream.h"
+#include "system/utf8_file_stream.h"
 
 namespace vistrel {
 

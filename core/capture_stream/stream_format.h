@@ -62,9 +62,12 @@
 //     text's duration. The second copy of the first text frame of a pause
 //     also carries the time from the last captured frame (or from the end
 //     of the countdown, if none came after it) to the start of the pause, 0
-//     when the pause began during a countdown; nothing else counts that time.
+//     when the pause began during a countdown; nothing else counts that time;
+//   - the end: the last picture once more, with the time from the frame
+//     before it to the stop (or to the pause the recording stopped in), so
+//     that the last picture lasts until the stop; none when that time is 0.
 // A file's delays therefore add up to the recorded time (captured frames
-// only: pauses and countdowns are not in it) plus the title's duration, the
+// only, up to the stop: pauses and countdowns are not in it) plus the title's duration, the
 // inserted frames' durations and, for each pause with inserted frames, the
 // time from the last captured frame to that pause.
 #pragma once

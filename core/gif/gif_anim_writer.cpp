@@ -13,9 +13,9 @@
 #include <cstring>
 #include <new>
 
-#include "files/utf8_file_stream.h"
 #include "raster/blit.h"
 #include "raster/sub_bitmap.h"
+#include "system/utf8_file_stream.h"
 
 extern "C" {
 #include <gif_lib.h>

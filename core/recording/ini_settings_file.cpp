@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "files/utf8_file_stream.h"
+#include "system/utf8_file_stream.h"
 
 namespace vistrel {
 
@@ -191,6 +191,10 @@ bool IniSettingsFile::writeInt(const char* key, int value) const {
 }
 
 bool IniSettingsFile::writeText(const char* key, const std::string& value) const {
+  // A value the file already holds costs no write, so that an unchanged
+  // setting in a file that cannot be written is not reported as lost.
+  std::string stored;
+  if (find(key, &stored) && stored == value) return true;
   std::vector<std::string> lines;
   bool crlf;
   if (!readLines(path_, lines, crlf)) return false;

@@ -32,7 +32,8 @@ class IniSettingsFile : public SettingsStore {
   // Each write replaces the file as a whole through a new file beside it, so
   // that a crash leaves the old settings or the new ones. A file that is
   // there but read-only (no write permission for anyone) or cannot be
-  // opened for writing is left alone: false.
+  // opened for writing is left alone: false. A value the key already has
+  // is not written again (true).
   bool writeInt(const char* key, int value) const override;
   bool writeText(const char* key, const std::string& value) const override;
 

@@ -150,7 +150,7 @@ void RecordingController::stopAndReport(const RunProblem& earlier) {
 
 RunProblem RecordingController::endRecording() {
   if (recording.state != RecorderState::Stopped) view.leaveRecordingLook();
-  const RunProblem problem = recording.end();
+  const RunProblem problem = recording.end(view.now());
   if (pauseKeyHeld) view.releasePauseKey();
   pauseKeyHeld = false;
   pauseKeyNote.clear();

@@ -14,13 +14,14 @@
 #include <utility>
 
 #include "capture_stream/async_file_writer.h"
-#include "files/utf8_file_stream.h"
 #include "overlay/elapsed_time.h"
 #include "overlay/text_frame.h"
 #include "raster/blit.h"
+#include "raster/memory_bitmap.h"
 #include "recording/gif_capture_step.h"
 #include "recording/recording_files.h"
 #include "recording/run_problems.h"
+#include "system/utf8_file_stream.h"
 
 namespace vistrel {
 
@@ -68,7 +69,9 @@ std::string joinProblems(const RunProblem& first, const RunProblem& second) {
 
 RecordingRun::RecordingRun(FrameBitmapFactory factory) : createFrameBitmap(std::move(factory)) {}
 
-RecordingRun::~RecordingRun() { end(); }
+// No stop time is known here: the last picture keeps the time counted so
+// far (and the time up to a pause).
+RecordingRun::~RecordingRun() { end(lastFrameTime); }
 
 RunProblem RecordingRun::start(int width, int height, std::uint32_t now) {
   if (state != RecorderState::Stopped) return RunProblem{true, "A recording is already running."};
@@ -172,18 +175,10 @@ void RecordingRun::startFrameClock(std::uint32_t preroll) {
   frameDueRemainder = 0;
 }
 
-RunProblem RecordingRun::end() {
+RunProblem RecordingRun::end(std::uint32_t now) {
   RunProblem answer;
   const bool nothingRecorded = (gifOutput || streamWriter) && !frameEmitted;
-  if (streamWriter && titlePending && captureBitmap) {
-    // No captured frame came to carry the title's time: one more copy of
-    // the last picture ends it.
-    try {
-      streamWriter->addFrame(captureBitmap.get(), streamDelay(options.titlems));
-    } catch (const std::bad_alloc&) {
-      noteFailure(stoppedProblem(lastfn, OutOfMemoryReason));
-    }
-  }
+  if (frameEmitted) showLastPictureUntilStop(now);
   titlePending = false;
   state = RecorderState::Stopped;
   pauseSnapshot.reset();
@@ -198,6 +193,32 @@ RunProblem RecordingRun::end() {
   failure = RunProblem{};
   failureAnswered = false;
   return answer;
+}
+
+std::uint32_t RecordingRun::unshownTail(std::uint32_t now) const {
+  if (state == RecorderState::Paused) return pauseGapMs;
+  if (state != RecorderState::Recording) return 0;
+  // During a countdown lastFrameTime lies ahead.
+  const std::uint32_t sinceLastFrame = now - lastFrameTime;
+  return sinceLastFrame < 0x80000000u ? sinceLastFrame : 0;
+}
+
+void RecordingRun::showLastPictureUntilStop(std::uint32_t now) {
+  const std::uint32_t tail = unshownTail(now);
+  pauseGapMs = 0;
+  recordedMs += tail;
+  try {
+    if (gifOutput) lengthenPending(*gifOutput, clampToInt(tail));
+    // No captured frame may have come to carry the title's time: then this
+    // copy carries it too.
+    if (streamWriter && captureBitmap && (tail > 0 || titlePending)) {
+      const long long delay = static_cast<long long>(tail) + (titlePending ? options.titlems : 0);
+      streamWriter->addFrame(captureBitmap.get(), streamDelay(delay));
+    }
+  } catch (const std::bad_alloc&) {
+    noteFailure(stoppedProblem(lastfn, OutOfMemoryReason));
+  }
+  titlePending = false;
 }
 
 void RecordingRun::closeOutputs(RunProblem& answer) {
@@ -335,6 +356,10 @@ void RecordingRun::emitTextFrame(const char* text, int durationMs, bool plainBac
                                  double alpha, TextFrameRole role) {
   if (!captureBitmap) return;
   frameEmitted = true;
+  // The first text frame of a pause ends the time of the picture that was
+  // on show when the pause began.
+  const std::uint32_t gapBefore = role == TextFrameRole::Inserted ? pauseGapMs : 0;
+  if (role == TextFrameRole::Inserted) pauseGapMs = 0;
   try {
     const TextFrameFont font = (options.prefs & RecordPrefs::BigFont) != 0 ? TextFrameFont::Big : TextFrameFont::Normal;
     composeTextFrame(*captureBitmap, text,
@@ -344,6 +369,7 @@ void RecordingRun::emitTextFrame(const char* text, int durationMs, bool plainBac
       // The frame shown so far goes out with its time (setPending writes
       // it); the text frame stays pending for its duration plus whatever
       // passes until the next change.
+      lengthenPending(*gifOutput, clampToInt(gapBefore));
       gifOutput->setPending(*captureBitmap, DiffRect{0, 0, captureBitmap->getWidth(), captureBitmap->getHeight()});
       lengthenPending(*gifOutput, durationMs);
       shownSeconds = -1;
@@ -353,11 +379,7 @@ void RecordingRun::emitTextFrame(const char* text, int durationMs, bool plainBac
       // Each text frame is stored twice: it appears at once, and its second
       // copy ends its time on show. The title's time is added to the first
       // captured frame instead.
-      long long shownFor = 0;
-      if (role == TextFrameRole::Inserted) {
-        shownFor = static_cast<long long>(durationMs) + pauseGapMs;
-        pauseGapMs = 0;
-      }
+      const long long shownFor = role == TextFrameRole::Inserted ? static_cast<long long>(durationMs) + gapBefore : 0;
       streamWriter->addFrame(captureBitmap.get(), 0);
       streamWriter->addFrame(captureBitmap.get(), streamDelay(shownFor));
     }
@@ -385,6 +407,10 @@ bool RecordingRun::outputFailing() {
     noteFailure(stoppedProblem(lastfn, streamFailureReason(*streamWriter)));
   }
   return failure.any;
+}
+
+FrameBitmapFactory memoryFrameBitmaps() {
+  return [](int width, int height) { return std::make_unique<MemoryBitmap>(width, height, 4); };
 }
 
 }  // namespace vistrel

@@ -41,6 +41,10 @@ class FrameGrabber {
 // Answers null, or a bitmap without pixels, when memory is short.
 using FrameBitmapFactory = std::function<std::unique_ptr<PixelBitmap>(int width, int height)>;
 
+// Frames in plain memory (MemoryBitmap), for a platform whose grab copies
+// into any bitmap.
+FrameBitmapFactory memoryFrameBitmaps();
+
 // Why a recording did not start, stopped early, or ended with its file in
 // doubt. message is a sentence for people that names the file.
 struct RunProblem {
@@ -83,11 +87,14 @@ class RecordingRun {
   // dropped and the insert count starts again.
   void resume(std::uint32_t now);
   // Finishes and closes whatever output is open, releases the frames and
-  // enters Stopped. The answer reports a file that could not be completed
-  // (or any write that failed during the recording) and where it stands,
-  // or, when not one frame was recorded (a stop during the first
-  // countdown, without a title frame), that the file was removed.
-  RunProblem end();
+  // enters Stopped. The last picture stays on show until now, the moment of
+  // the stop: a GIF's last frame lasts until then, and a stream ends with
+  // that picture once more, carrying the time since the last frame (the
+  // format keeps no time for a last frame). The answer reports a file that
+  // could not be completed (or any write that failed during the recording)
+  // and where it stands, or, when not one frame was recorded (a stop during
+  // the first countdown, without a title frame), that the file was removed.
+  RunProblem end(std::uint32_t now);
 
   // One timer tick: takes a frame when one is due and hands it to the open
   // output, then advances the countdown and the status refresh clock.
@@ -171,6 +178,12 @@ class RecordingRun {
   // True once a failure is known; asks the outputs about their writes.
   bool outputFailing();
   void closeOutputs(RunProblem& answer);
+  // How long the last picture has been on show at now beyond what the
+  // outputs have counted: since the last frame (or the countdown's end), or
+  // up to the pause; nothing during a countdown.
+  std::uint32_t unshownTail(std::uint32_t now) const;
+  // Gives the last picture its time up to the stop, in both outputs.
+  void showLastPictureUntilStop(std::uint32_t now);
 
   FrameBitmapFactory createFrameBitmap;
   RunProblem failure;

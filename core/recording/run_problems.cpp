@@ -61,6 +61,11 @@ std::string pauseKeyUnavailableNote() {
   return "Control+Alt+P cannot be had on this desktop: pause with the [pause] button";
 }
 
+std::string pressRingsUnavailableProblem() {
+  return "the press rings need the pointer's buttons, which Wayland shows only to the program under the pointer; "
+         "record without --press-rings.";
+}
+
 std::string stoppedProblem(const std::string& path, const std::string& why) {
   return "Vistrel stopped recording into " + quoted(path) + " because " + why + ".";
 }

@@ -24,6 +24,8 @@ std::string pathTooLongProblem(const std::string& path, std::size_t maxBytes);
 // holds it, or the system gives no program keys for the whole screen.
 std::string pauseKeyTakenNote();
 std::string pauseKeyUnavailableNote();
+// Why a Wayland recording cannot mark the pointer's presses.
+std::string pressRingsUnavailableProblem();
 
 // The reasons a running recording can give.
 extern const char OutOfMemoryReason[];

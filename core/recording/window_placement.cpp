@@ -32,6 +32,10 @@ int readNumber(const std::string& text, std::size_t& at) {
 // taken in long long.
 long long span(int from, int to) { return static_cast<long long>(to) - from; }
 
+// Half the range of int: every edge of a window no larger stays within int
+// however large the typed size is.
+constexpr long long Largest = std::numeric_limits<int>::max() / 2;
+
 }  // namespace
 
 bool barGrabbable(const WindowPlacement& window, const WindowPlacement& screen, int barHeight) {
@@ -53,6 +57,30 @@ WindowPlacement placeOnScreen(const WindowPlacement& window, const WindowPlaceme
   const long long height = std::clamp<long long>(span(window.top, window.bottom), 0, screenHeight);
   const long long left = std::clamp<long long>(window.left, screen.left, screen.right - width);
   const long long top = std::clamp<long long>(window.top, screen.top, screen.bottom - height);
+  return WindowPlacement{static_cast<int>(left), static_cast<int>(top), static_cast<int>(left + width),
+                         static_cast<int>(top + height)};
+}
+
+WindowPlacement placeTypedSize(const WindowPlacement& window, long long addedWidth, long long addedHeight,
+                               const WindowPlacement& screen, int minimumWidth, int minimumHeight) {
+  const long long screenWidth = span(screen.left, screen.right);
+  const long long screenHeight = span(screen.top, screen.bottom);
+  const bool onScreen = screenWidth > 0 && screenHeight > 0;
+  const auto side = [](long long present, long long added, long long minimum, long long largest) {
+    const long long wanted = std::clamp<long long>(present, -Largest, Largest) + std::clamp(added, -Largest, Largest);
+    return std::clamp<long long>(wanted, minimum, std::max(minimum, largest));
+  };
+  const long long width =
+      side(span(window.left, window.right), addedWidth, std::max(minimumWidth, 1), onScreen ? screenWidth : Largest);
+  const long long height =
+      side(span(window.top, window.bottom), addedHeight, std::max(minimumHeight, 1), onScreen ? screenHeight : Largest);
+  long long left = std::clamp<long long>(window.left, -Largest, Largest);
+  long long top = std::clamp<long long>(window.top, -Largest, Largest);
+  if (onScreen) {
+    // A screen narrower than the minimum keeps the window at its left edge.
+    left = std::max<long long>(std::min<long long>(left, screen.right - width), screen.left);
+    top = std::max<long long>(std::min<long long>(top, screen.bottom - height), screen.top);
+  }
   return WindowPlacement{static_cast<int>(left), static_cast<int>(top), static_cast<int>(left + width),
                          static_cast<int>(top + height)};
 }

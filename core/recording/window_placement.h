@@ -38,6 +38,16 @@ bool barGrabbable(const WindowPlacement& window, const WindowPlacement& screen, 
 // screen's where they do not. A screen without pixels changes nothing.
 WindowPlacement placeOnScreen(const WindowPlacement& window, const WindowPlacement& screen, int barHeight);
 
+// The window once a capture size is typed: its width and height change by
+// what the typed size adds to the capture size it has (addedWidth,
+// addedHeight), each held between the minimum and the screen's (the work
+// area of the window's monitor), and where the window would then reach past
+// the screen it moves back onto it by the shortest way, so that the whole
+// window, its bar included, stays on the screen. A screen without pixels
+// holds nothing but the minimum.
+WindowPlacement placeTypedSize(const WindowPlacement& window, long long addedWidth, long long addedHeight,
+                               const WindowPlacement& screen, int minimumWidth, int minimumHeight);
+
 // "%d %d %d %d" of left, top, right and bottom.
 std::string formatWindowPlacement(const WindowPlacement& placement);
 

@@ -140,8 +140,8 @@ int runRecordCommand(const std::vector<std::string>& argumentList) {
     if (!existedBefore) unlink(arguments.output.c_str());
     return 1;
   }
-  backend->beforeFatalLoss([&run](const std::string& why) {
-    const RunProblem problem = run.end();
+  backend->beforeFatalLoss([&run, &clock](const std::string& why) {
+    const RunProblem problem = run.end(clock.now());
     std::fprintf(stderr, "\nvistrel record: %s\n", why.c_str());
     if (problem.any) complain(problem.message);
   });
@@ -161,6 +161,10 @@ int runRecordCommand(const std::vector<std::string>& argumentList) {
   // Why the output failed, as the tick found it; the run's end then says
   // only where the file stands.
   std::string failure;
+  // The moment the recording ends: that of the tick that stopped it, or of
+  // the request to stop.
+  std::uint32_t stopTime = 0;
+  bool stoppedByTick = false;
   std::sig_atomic_t pausesSeen = 0;
   while (tick.wait(stopRequested)) {
     failure = backend->serviceEvents();
@@ -177,18 +181,22 @@ int runRecordCommand(const std::vector<std::string>& argumentList) {
     // As the window's title does, this ends the countdown once it is over.
     if (outcome.titleChanged) titleText(run, now);
     if (outcome.statusDue && showProgress) showLine(progressText(run, now, backend->framesGrabbed(), arguments.output));
+    stopTime = now;
+    stoppedByTick = true;
     if (outcome.outputFailed) {
       failure = run.outputProblem().message;
       break;
     }
     if (outcome.stopNow) break;
+    stoppedByTick = false;
   }
+  if (!stoppedByTick) stopTime = clock.now();
 
-  const std::uint32_t recordedMs = run.recordedMs;
   const long long frames = backend->framesGrabbed();
-  if (showProgress) showLine(progressText(run, clock.now(), frames, arguments.output));
   backend->beforeFatalLoss(nullptr);
-  const RunProblem endProblem = run.end();
+  const RunProblem endProblem = run.end(stopTime);
+  const std::uint32_t recordedMs = run.recordedMs;
+  if (showProgress) showLine(progressText(run, stopTime, frames, arguments.output));
   if (showProgress) std::fputc('\n', stderr);
 
   if (endProblem.any || !failure.empty()) {

@@ -18,12 +18,6 @@ std::timespec toTimespec(long long nanoseconds) {
 
 }  // namespace
 
-long long monotonicNanoseconds() {
-  std::timespec time{};
-  clock_gettime(CLOCK_MONOTONIC, &time);
-  return static_cast<long long>(time.tv_sec) * NsPerSecond + time.tv_nsec;
-}
-
 RunClock::RunClock() { clock_gettime(CLOCK_MONOTONIC, &origin); }
 
 std::uint32_t RunClock::now() const {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "system/clock.h"
+
 namespace vistrel {
 
 // Milliseconds of CLOCK_MONOTONIC since the clock was made, plus one: the
@@ -53,7 +55,5 @@ class PeriodicTick {
   TickLateness counts;
   long long last = 0;
 };
-
-long long monotonicNanoseconds();
 
 }  // namespace vistrel

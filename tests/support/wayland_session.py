@@ -38,7 +38,7 @@ focus_follows_mouse no
 ENVIRONMENT_NAMES = ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SWAYSOCK", "DISPLAY")
 
 
-def _session_user():
+def session_user():
     """The user to run sway as (None: this process's own), made when missing."""
     if os.geteuid() != 0:
         return None
@@ -55,7 +55,7 @@ class PrivateWaylandSession:
         for program in ("sway", "swaymsg", "grim"):
             if shutil.which(program) is None:
                 raise unittest.SkipTest(program + " is not installed (scripts/setup installs it)")
-        user = _session_user()
+        user = session_user()
         self.runtime = tempfile.mkdtemp(prefix="vistrel-wayland-")
         os.chmod(self.runtime, 0o700)
         config = os.path.join(self.runtime, "sway.config")
@@ -119,22 +119,25 @@ class PrivateWaylandSession:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
-_module_session = None
+_module_sessions = {}
 
 
-def _close_module_session():
-    global _module_session
-    session, _module_session = _module_session, None
-    session.close()
+def _close_module_sessions():
+    while _module_sessions:
+        _, session = _module_sessions.popitem()
+        session.close()
 
 
-def module_session():
-    """The module's session, started by the first case that asks."""
-    global _module_session
-    if _module_session is None:
-        _module_session = PrivateWaylandSession()
-        unittest.addModuleCleanup(_close_module_session)
-    return _module_session
+def module_session(kind=None):
+    """The module's session of kind (a class whose instances start a session
+    and whose close() ends it; PrivateWaylandSession by default), started by
+    the first case that asks and closed when the module's cases are done."""
+    kind = kind or PrivateWaylandSession
+    if kind not in _module_sessions:
+        if not _module_sessions:
+            unittest.addModuleCleanup(_close_module_sessions)
+        _module_sessions[kind] = kind()
+    return _module_sessions[kind]
 
 
 class WaylandSessionCase(unittest.TestCase):

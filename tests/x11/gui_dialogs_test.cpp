@@ -235,7 +235,7 @@ TEST(InsertDialog, TheBoxesAreReadBackAsTheyChangeAndInsertCountsItsFrames) {
     resumed.insert();
     EXPECT_EQ(run.insertCount, 0);
   }
-  EXPECT_FALSE(run.end().any);
+  EXPECT_FALSE(run.end(2000).any);
   std::remove(run.lastfn.c_str());
   rmdir(folder);
 }

@@ -14,8 +14,8 @@
 #include <unistd.h>
 #endif
 
-#include "files/utf8_file_stream.h"
 #include "raster/memory_bitmap.h"
+#include "system/utf8_file_stream.h"
 #include "tools/convert/edit_options.h"
 #include "tools/convert/output_file.h"
 #include "tools/convert/size_budget.h"

@@ -51,7 +51,7 @@ const char usage[] =
     "                      the stream's frames with the delays recorded in it\n"
     "       vistrel-convert [--quality N | --lossless] [--raw WIDTHxHEIGHT --delay MS] INPUT OUTPUT.webm\n"
     "                      a VP9 video, each frame shown as long as it was recorded\n"
-    "  --quality N         0 (best, largest) to 63 (smallest); 32 by default, which keeps text sharp\n"
+    "  --quality N         0 (best, largest) to 63 (smallest); 24 by default, which keeps text sharp\n"
     "  --lossless          every pixel exactly as in the input (larger files)\n"
     "       vistrel-convert [editing] [--raw WIDTHxHEIGHT --delay MS] --info INPUT\n"
     "                      prints the frame size, groups, frames, total duration and any damage,\n"

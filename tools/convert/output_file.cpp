@@ -8,13 +8,15 @@
 #include <csignal>
 #include <cstring>
 
-#include "files/utf8_file_stream.h"
+#include "system/utf8_file_stream.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 
 #include <process.h>
 #include <atomic>
+
+#include "system/utf8_conversion.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,12 +40,7 @@ void arm(const std::string& path) {
 void disarm() { partialArmed = 0; }
 
 #if defined(_WIN32)
-std::wstring widened(const std::string& utf8) {
-  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), units);
-  return wide;
-}
+std::wstring widened(const std::string& utf8) { return utf8ToWideText(utf8); }
 
 std::atomic<bool> interruptRequested{false};
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "files/utf8_file_stream.h"
+#include "system/utf8_file_stream.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>

@@ -19,18 +19,31 @@
 #include <vpx/vp8cx.h>
 #include <vpx/vpx_encoder.h>
 
-#include "files/utf8_file_stream.h"
 #include "raster/memory_bitmap.h"
+#include "system/utf8_file_stream.h"
 #include "tools/convert/webm_planes.h"
 
 namespace vistrel::convert {
 namespace {
 
 constexpr long long KeyFrameIntervalMs = 10000;
+// A picture on show longer than this is coded again at this pace, as frames
+// that change nothing (a few dozen bytes each): players that schedule each
+// frame by the gaps between frames show sparse frames early and end early,
+// and a steady pace keeps them on time (a pace that changes within a still
+// does not). A still longer than MaxRepeats intervals takes a slower pace of
+// its own, so that no still costs more than that many repeats.
+constexpr long long RepeatIntervalMs = 100;
+constexpr long long MaxRepeats = 1000;
 constexpr long long NanosecondsPerMs = 1000000;
 // libvpx's speed for its good-quality deadline (0 slowest to 5 fastest): at
 // 4 a 1920 x 1080 frame of text costs about 0.15 s of CPU.
 constexpr int EncoderSpeed = 4;
+// Repeats change nothing and refer to the last frame only, so the fastest
+// speed codes them as well as any.
+constexpr int RepeatSpeed = 9;
+constexpr vpx_enc_frame_flags_t RepeatFlags =
+    VP8_EFLAG_NO_REF_GF | VP8_EFLAG_NO_REF_ARF | VP8_EFLAG_NO_UPD_GF | VP8_EFLAG_NO_UPD_ARF | VP8_EFLAG_NO_UPD_ENTROPY;
 // At most this many encoder threads, so that a conversion leaves the
 // machine usable.
 constexpr unsigned MaxEncoderThreads = 8;
@@ -151,7 +164,7 @@ class WebmFrameSink final : public FrameSink {
   // Everything that can fail before the first frame: memory, the file, the
   // encoder, the muxer. Answers what failed, or an empty string.
   std::string open(const WebmOptions& options) {
-    image = vpx_img_alloc(nullptr, lossless ? VPX_IMG_FMT_I444 : VPX_IMG_FMT_I420, static_cast<unsigned>(frameWidth),
+    image = vpx_img_alloc(nullptr, VPX_IMG_FMT_I444, static_cast<unsigned>(frameWidth),
                           static_cast<unsigned>(frameHeight), 32);
     if (image == nullptr || !hasPixels(&pending)) return "not enough memory for the frames";
     image->cs = lossless ? VPX_CS_SRGB : VPX_CS_BT_601;
@@ -167,7 +180,8 @@ class WebmFrameSink final : public FrameSink {
     config.g_timebase.num = 1;
     config.g_timebase.den = 1000;
     config.g_threads = threads;
-    config.g_profile = lossless ? 1 : 0;
+    // Profile 1: 4:4:4 colour.
+    config.g_profile = 1;
     config.g_pass = VPX_RC_ONE_PASS;
     const unsigned long long lookaheadFrameBytes =
         3ull * static_cast<unsigned long long>(frameWidth) * static_cast<unsigned long long>(frameHeight);
@@ -218,7 +232,7 @@ class WebmFrameSink final : public FrameSink {
       clockMs += elapsedMs;
       if (samePicture(frame, pending)) return;
       // A frame replaced in no time is never seen; it is left out.
-      if (clockMs > pendingStartMs) encodePending(clockMs - pendingStartMs);
+      if (clockMs > pendingStartMs) encodePending(clockMs);
     }
     copyPicture(frame, pending);
     pendingStartMs = clockMs;
@@ -229,8 +243,9 @@ class WebmFrameSink final : public FrameSink {
     if (havePending && problem.empty()) {
       // The frame on show keeps all its time: its own, and that of the
       // equal frames merged into it.
-      finalPts = pendingStartMs;
-      encodePending(std::max(clockMs - pendingStartMs + lastFrameMs, 1LL));
+      const long long endMs = pendingStartMs + std::max(clockMs - pendingStartMs + lastFrameMs, 1LL);
+      finalPts = lastRepeatStart(endMs);
+      encodePending(endMs);
     }
     // Empties the encoder's look-ahead.
     if (problem.empty()) encode(nullptr, 0, 0, 0);
@@ -248,7 +263,26 @@ class WebmFrameSink final : public FrameSink {
   std::uint64_t bytesSoFar() const override { return writer ? writer->bytes() : 0; }
 
  private:
-  void encodePending(long long durationMs) {
+  // The repeat after the one at startMs of the pending picture, on show
+  // until endMs, or -1 when none follows. The last one lasts one to two
+  // intervals, so that none comes just before the next change, making a
+  // frame too short for a display to show.
+  long long nextRepeat(long long startMs, long long endMs) const {
+    const long long interval = std::max(RepeatIntervalMs, (endMs - pendingStartMs) / MaxRepeats + 1);
+    const long long next = startMs + interval;
+    return endMs - next >= interval ? next : -1;
+  }
+
+  // The start of the last repeat of the pending picture when it stays on
+  // show until endMs (its own start when it is not repeated).
+  long long lastRepeatStart(long long endMs) const {
+    long long last = pendingStartMs;
+    for (long long next = nextRepeat(last, endMs); next >= 0; next = nextRepeat(last, endMs)) last = next;
+    return last;
+  }
+
+  // Codes the pending picture, on show until endMs, and its repeats.
+  void encodePending(long long endMs) {
     vpx_enc_frame_flags_t flags = 0;
     if (lastKeyMs < 0 || pendingStartMs - lastKeyMs >= KeyFrameIntervalMs) {
       flags |= VPX_EFLAG_FORCE_KF;
@@ -257,18 +291,30 @@ class WebmFrameSink final : public FrameSink {
     if (lossless) {
       fillGbrPlanes(pending, *image);
     } else {
-      fillStudioYuv420(pending, *image);
+      fillStudioYuv444(pending, *image);
     }
     // The encoder takes a frame's duration as an unsigned long.
     constexpr long long longest = sizeof(unsigned long) >= sizeof(long long) ? LLONG_MAX : ULONG_MAX;
-    encode(image, pendingStartMs, static_cast<unsigned long>(std::min(durationMs, longest)), flags);
+    for (long long start = pendingStartMs; start >= 0 && problem.empty();) {
+      const long long next = nextRepeat(start, endMs);
+      const long long durationMs = (next >= 0 ? next : endMs) - start;
+      const bool repeat = start != pendingStartMs;
+      if (repeat != repeating) {
+        repeating = repeat;
+        vpx_codec_control(&encoder, VP8E_SET_CPUUSED, repeat ? RepeatSpeed : EncoderSpeed);
+      }
+      encode(image, start, static_cast<unsigned long>(std::min(durationMs, longest)), repeat ? RepeatFlags : flags,
+             repeat ? VPX_DL_REALTIME : VPX_DL_GOOD_QUALITY);
+      start = next;
+    }
   }
 
   // Hands image to the encoder (null drains it) and muxes every frame it
   // gives back.
-  void encode(const vpx_image_t* picture, long long pts, unsigned long durationMs, vpx_enc_frame_flags_t flags) {
+  void encode(const vpx_image_t* picture, long long pts, unsigned long durationMs, vpx_enc_frame_flags_t flags,
+              unsigned long deadline = VPX_DL_GOOD_QUALITY) {
     for (;;) {
-      if (vpx_codec_encode(&encoder, picture, pts, durationMs, flags, VPX_DL_GOOD_QUALITY) != VPX_CODEC_OK) {
+      if (vpx_codec_encode(&encoder, picture, pts, durationMs, flags, deadline) != VPX_CODEC_OK) {
         problem = std::string("the VP9 encoder failed: ") + vpx_codec_error(&encoder);
         return;
       }
@@ -315,6 +361,7 @@ class WebmFrameSink final : public FrameSink {
   long long clockMs = 0;  // when the newest frame came on show
   long long lastKeyMs = -1;
   long long finalPts = -1;
+  bool repeating = false;
   vpx_image_t* image = nullptr;
   vpx_codec_ctx_t encoder{};
   bool encoderOpen = false;

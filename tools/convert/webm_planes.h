@@ -1,4 +1,4 @@
-// Turning 32-bit frames into the planes VP9 codes: 4:2:0 luma and chroma for
+// Turning 32-bit frames into the planes VP9 codes: 4:4:4 luma and chroma for
 // ordinary output, and the green, blue and red planes themselves for
 // lossless output.
 #pragma once
@@ -9,12 +9,10 @@
 
 namespace vistrel::convert {
 
-// Fills image (VPX_IMG_FMT_I420, the frame's size) with frame in BT.601
-// studio range, the colours every player assumes for VP9 without being told.
-// Each chroma sample is the mean of the pixels it covers: at an odd width or
-// height the last column or row of chroma covers one pixel line, as VP9
-// rounds the chroma planes up rather than needing even dimensions.
-void fillStudioYuv420(const PixelBitmap& frame, vpx_image_t& image);
+// Fills image (VPX_IMG_FMT_I444) with frame in BT.601 studio range, the
+// colours every player assumes for VP9 without being told, with a chroma
+// sample for every pixel, so that coloured text keeps its edges.
+void fillStudioYuv444(const PixelBitmap& frame, vpx_image_t& image);
 
 // Fills image (VPX_IMG_FMT_I444) with the frame's green, blue and red
 // channels as the Y, U and V planes: VP9's RGB colour space, which a

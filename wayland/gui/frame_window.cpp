@@ -11,7 +11,6 @@
 
 #include "gtk/insert_dialog.h"
 #include "gtk/save_chooser.h"
-#include "raster/memory_bitmap.h"
 #include "recording/window_placement.h"
 
 namespace vistrel {
@@ -40,8 +39,7 @@ FrameWindow::FrameWindow(const SettingsStore& settings, std::unique_ptr<WaylandC
     : settings(settings),
       connection(std::move(connection)),
       output(output),
-      controller(*this, settings,
-                 [](int width, int height) { return std::make_unique<MemoryBitmap>(width, height, 4); }) {}
+      controller(*this, settings, memoryFrameBitmaps()) {}
 
 FrameWindow::~FrameWindow() {
   tick.stop();

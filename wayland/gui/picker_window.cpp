@@ -15,11 +15,12 @@
 
 #include "gtk/gtk_handles.h"
 #include "gtk/insert_dialog.h"
-#include "gtk/program_settings.h"
 #include "gtk/save_chooser.h"
 #include "raster/memory_bitmap.h"
 #include "recording/ini_settings_file.h"
 #include "recording/window_placement.h"
+#include "system/clock.h"
+#include "system/settings_path.h"
 #include "wayland/gui/area_picker.h"
 #include "wayland/gui/frame_geometry.h"
 #include "wayland/portal/portal_capture_backend.h"
@@ -389,7 +390,7 @@ int runPickerWindowProgram(int argc, char** argv) {
     std::fprintf(stderr, "vistrel: %s\n", problem.c_str());
     return 1;
   }
-  const IniSettingsFile settings(programSettingsPath());
+  const IniSettingsFile settings(locateSettingsFile());
   PickerWindow window(settings, std::move(backend));
   const SourceId interrupt(g_unix_signal_add(SIGINT, onSignal, &window));
   const SourceId terminate(g_unix_signal_add(SIGTERM, onSignal, &window));

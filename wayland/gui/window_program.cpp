@@ -13,8 +13,8 @@
 #include <string>
 
 #include "gtk/gtk_handles.h"
-#include "gtk/program_settings.h"
 #include "recording/ini_settings_file.h"
+#include "system/settings_path.h"
 #include "wayland/gui/frame_window.h"
 #include "wayland/gui/picker_window.h"
 
@@ -53,7 +53,7 @@ int runWaylandWindowProgram(int argc, char** argv) {
     return 1;
   }
 
-  const std::string settingsPath = programSettingsPath();
+  const std::string settingsPath = locateSettingsFile();
   const IniSettingsFile settings(settingsPath);
 
   FrameWindow window(settings, std::move(connection), *output);

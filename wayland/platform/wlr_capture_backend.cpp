@@ -2,7 +2,7 @@
 // ScreencopyGrabber on its area; frames in plain memory.
 #include "wayland/platform/wlr_capture_backend.h"
 
-#include "raster/memory_bitmap.h"
+#include "recording/run_problems.h"
 #include "wayland/platform/screencopy_grabber.h"
 #include "wayland/platform/wayland_connection.h"
 
@@ -19,15 +19,10 @@ class WlrCaptureBackend final : public CaptureBackend {
   std::string outputName() const override { return "the output " + output.name; }
   OutputSize outputSize() const override { return OutputSize{output.logicalWidth, output.logicalHeight}; }
 
-  FrameBitmapFactory frameBitmaps() override {
-    return [](int width, int height) { return std::make_unique<MemoryBitmap>(width, height, 4); };
-  }
+  FrameBitmapFactory frameBitmaps() override { return memoryFrameBitmaps(); }
 
   std::string startGrabbing(const ScreenRect& area, CaptureOverlays overlays) override {
-    if (overlays.pressRings) {
-      return "the press rings need the pointer's buttons, which Wayland shows only to the program under the "
-             "pointer; record without --press-rings.";
-    }
+    if (overlays.pressRings) return pressRingsUnavailableProblem();
     frameGrabber = std::make_unique<ScreencopyGrabber>(*connection, output, area, overlays.cursor);
     const std::string problem = frameGrabber->start();
     return problem.empty() ? problem : "cannot record " + outputName() + ": " + problem + ".";

@@ -4,10 +4,10 @@
 // area.
 #include "wayland/portal/portal_capture_backend.h"
 
-#include "gtk/program_settings.h"
-#include "raster/memory_bitmap.h"
 #include "recording/ini_settings_file.h"
+#include "recording/run_problems.h"
 #include "recording/settings_store.h"
+#include "system/settings_path.h"
 #include "wayland/portal/pipewire_grabber.h"
 #include "wayland/portal/screencast_portal.h"
 
@@ -28,15 +28,10 @@ class PortalCaptureBackend final : public CaptureBackend {
     return OutputSize{session->stream().logicalWidth, session->stream().logicalHeight};
   }
 
-  FrameBitmapFactory frameBitmaps() override {
-    return [](int width, int height) { return std::make_unique<MemoryBitmap>(width, height, 4); };
-  }
+  FrameBitmapFactory frameBitmaps() override { return memoryFrameBitmaps(); }
 
   std::string startGrabbing(const ScreenRect& area, CaptureOverlays overlays) override {
-    if (overlays.pressRings) {
-      return "the press rings need the pointer's buttons, which Wayland shows only to the program under the "
-             "pointer; record without --press-rings.";
-    }
+    if (overlays.pressRings) return pressRingsUnavailableProblem();
     const ScreenCastStream& cast = session->stream();
     frameGrabber = std::make_unique<PipewireGrabber>(area, cast.logicalWidth, cast.logicalHeight,
                                                      overlays.cursor && cast.cursorAsMetadata);
@@ -68,7 +63,7 @@ std::unique_ptr<CaptureBackend> openPortalCaptureBackend(const std::string& outp
         "--output.";
     return nullptr;
   }
-  const IniSettingsFile settings(programSettingsPath());
+  const IniSettingsFile settings(locateSettingsFile());
   const std::string token = settings.readText(SettingsKey::PortalToken, "", MaxTokenBytes);
   auto session = std::make_unique<ScreenCastSession>();
   std::string newToken;

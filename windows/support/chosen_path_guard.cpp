@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace vistrel {
 
@@ -17,6 +18,7 @@ struct Guard {
   int limitUnits = 0;
   std::wstring defaultExtension;
   std::wstring caption;
+  ChosenPathSource source;
 } guard;
 
 bool isFullPath(const std::wstring& path) {
@@ -39,11 +41,41 @@ std::wstring dialogText(HWND dialog, UINT message) {
   return text.get();
 }
 
+HWND childWithId(HWND window, int id) {
+  struct Search {
+    int id;
+    HWND found;
+  } search{id, nullptr};
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM parameter) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(parameter);
+        if (GetDlgCtrlID(child) != s->id) return TRUE;
+        s->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+bool isEdit(HWND window) {
+  wchar_t className[16] = {};
+  return GetClassNameW(window, className, 16) > 0 && lstrcmpiW(className, L"Edit") == 0;
+}
+
+std::wstring windowText(HWND window) {
+  const int units = GetWindowTextLengthW(window);
+  if (units <= 0) return std::wstring();
+  std::wstring text(static_cast<std::size_t>(units) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), units + 1)));
+  return text;
+}
+
 bool refuseLongPath(HWND dialog) {
-  const std::wstring typed = dialogText(dialog, CDM_GETSPEC);
+  const std::wstring typed = guard.source.typed ? guard.source.typed(dialog) : std::wstring();
   if (typed.empty()) return false;
-  const std::wstring path =
-      pathTheDialogWouldChoose(dialogText(dialog, CDM_GETFOLDERPATH), typed, guard.defaultExtension);
+  const std::wstring folder = guard.source.folder ? guard.source.folder(dialog) : std::wstring();
+  const std::wstring path = pathTheDialogWouldChoose(folder, typed, guard.defaultExtension);
   if (path.size() <= static_cast<std::size_t>(guard.limitUnits)) return false;
   const std::wstring message = L"This path is too long: it has " + std::to_wstring(path.size()) +
                                L" characters, and this dialog takes at most " + std::to_wstring(guard.limitUnits) +
@@ -63,6 +95,21 @@ LRESULT CALLBACK guardedDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 }
 
 }  // namespace
+
+ChosenPathSource classicDialogPathSource() {
+  return ChosenPathSource{[](HWND dialog) { return dialogText(dialog, CDM_GETSPEC); },
+                          [](HWND dialog) { return dialogText(dialog, CDM_GETFOLDERPATH); }};
+}
+
+std::wstring fileNameBoxText(HWND dialog) {
+  if (HWND combo = childWithId(dialog, 0x47c)) {
+    for (HWND child = GetWindow(combo, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (isEdit(child)) return windowText(child);
+    }
+  }
+  HWND edit = childWithId(dialog, 0x480);
+  return edit != nullptr && isEdit(edit) ? windowText(edit) : std::wstring();
+}
 
 std::wstring pathTheDialogWouldChoose(const std::wstring& folder, const std::wstring& typed,
                                       const std::wstring& defaultExtension) {
@@ -84,11 +131,12 @@ std::wstring pathTheDialogWouldChoose(const std::wstring& folder, const std::wst
 }
 
 void guardChosenPathLength(HWND dialog, int limitUnits, const std::wstring& defaultExtension,
-                           const std::wstring& caption) {
+                           const std::wstring& caption, ChosenPathSource source) {
   if (dialog == nullptr || guard.previous != nullptr) return;
   guard.limitUnits = limitUnits;
   guard.defaultExtension = defaultExtension;
   guard.caption = caption;
+  guard.source = std::move(source);
   guard.previous =
       reinterpret_cast<WNDPROC>(SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(guardedDialogProc)));
 }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "system/windows_family.h"
 #include "windows/support/unique_handle.h"
-#include "windows/support/windows_family.h"
 
 namespace vistrel {
 

@@ -127,11 +127,16 @@ HRESULT STDMETHODCALLTYPE PanelEventSink::OnOverwrite(IFileDialog*, IShellItem*,
 }
 
 void PanelEventSink::hookUp(IFileDialog* dialog) {
-  if (hooked_ || panelTemplate_ == nullptr || dialog == nullptr) return;
+  if (dialog == nullptr || (hooked_ && windowNoticed_)) return;
   ComPointer<IOleWindow> oleWindow;
   if (FAILED(dialog->QueryInterface(IID_IOleWindow, oleWindow.putVoid())) || !oleWindow) return;
   HWND window = nullptr;
   if (FAILED(oleWindow->GetWindow(&window)) || window == nullptr) return;
+  if (!windowNoticed_) {
+    windowNoticed_ = true;
+    if (onDialogWindow) onDialogWindow(window, dialog);
+  }
+  if (hooked_ || panelTemplate_ == nullptr) return;
   previousDialogProc = subclass(window, dialogProc);
   // The notification comes before the dialog has laid out its custom
   // controls; the posted message arrives once it has.

@@ -6,6 +6,7 @@
 
 #include <shobjidl.h>
 
+#include <functional>
 #include <string>
 
 namespace vistrel {
@@ -44,8 +45,13 @@ class PanelEventSink final : public IFileDialogEvents {
   // Called by the subclassed dialog window on the posted message.
   void createPanel(HWND dialogWindow);
 
+  // Called once, at the first folder or selection notification, with the
+  // dialog's window, panel or not.
+  std::function<void(HWND dialogWindow, IFileDialog* dialog)> onDialogWindow;
+
  private:
   void hookUp(IFileDialog* dialog);
+  bool windowNoticed_ = false;
   void destroyPanel();
 
   bool hooked_ = false;

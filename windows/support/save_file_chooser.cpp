@@ -9,12 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "system/utf8_conversion.h"
+#include "system/utf8_win32.h"
+#include "system/windows_family.h"
 #include "windows/support/chosen_path_guard.h"
 #include "windows/support/save_dialog_rules.h"
 #include "windows/support/shell_save_dialog.h"
-#include "windows/support/utf8_conversion.h"
-#include "windows/support/utf8_win32.h"
-#include "windows/support/windows_family.h"
+#include "windows/support/utf8_dialogs.h"
 
 namespace vistrel {
 
@@ -49,14 +50,9 @@ std::wstring classicCaption;
 UINT_PTR CALLBACK classicDialogHook(HWND hook, UINT message, WPARAM wParam, LPARAM lParam) {
   // The hook is the panel (or, without one, an empty child of the dialog).
   if (message == WM_INITDIALOG) {
-    guardChosenPathLength(GetParent(hook), ClassicDialogPathUnits, classicDefaultExtension, classicCaption);
+    guardChosenPathLength(GetParent(hook), DialogPathUnits, classicDefaultExtension, classicCaption);
   }
   return classicPanelProc != nullptr ? static_cast<UINT_PTR>(classicPanelProc(hook, message, wParam, lParam)) : 0;
-}
-
-std::wstring wideOrEmpty(const char* text) {
-  const std::unique_ptr<wchar_t[]> wide = toWide(text);
-  return wide ? std::wstring(wide.get()) : std::wstring();
 }
 
 // Text that is not UTF-8 is read in the ANSI code page, a unit per byte.
@@ -70,10 +66,10 @@ int dialogUnits(const char* text) {
 // long as well.
 
 void keepProposalWithinLimit(char* workBuffer) {
-  if (dialogUnits(workBuffer) <= ClassicDialogPathUnits) return;
+  if (dialogUnits(workBuffer) <= DialogPathUnits) return;
   const char* name = std::strrchr(workBuffer, '\\');
   name = name != nullptr ? name + 1 : workBuffer;
-  if (dialogUnits(name) > ClassicDialogPathUnits) name = "";
+  if (dialogUnits(name) > DialogPathUnits) name = "";
   std::memmove(workBuffer, name, std::strlen(name) + 1);
 }
 
@@ -98,8 +94,8 @@ bool runClassicSaveDialog(const SaveFileRequest& request, const char* currentDir
   const bool guarded = isNtFamily();
   classicPanelProc = panel ? request.panelProc : nullptr;
   if (guarded) {
-    classicDefaultExtension = wideOrEmpty(request.defaultExtension);
-    classicCaption = wideOrEmpty(request.title);
+    classicDefaultExtension = toWideString(request.defaultExtension);
+    classicCaption = toWideString(request.title);
     keepProposalWithinLimit(workBuffer);
     record.Flags |= OFN_ENABLEHOOK;
     record.lpfnHook = classicDialogHook;

@@ -9,9 +9,10 @@
 #include <memory>
 #include <new>
 
-#include "windows/support/utf8_conversion.h"
-#include "windows/support/utf8_win32.h"
-#include "windows/support/windows_family.h"
+#include "system/utf8_conversion.h"
+#include "system/utf8_win32.h"
+#include "system/windows_family.h"
+#include "windows/support/utf8_dialogs.h"
 
 namespace vistrel {
 

@@ -9,11 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "system/utf8_conversion.h"
+#include "system/utf8_win32.h"
+#include "windows/support/chosen_path_guard.h"
 #include "windows/support/panel_event_sink.h"
 #include "windows/support/save_dialog_rules.h"
 #include "windows/support/unique_handle.h"
-#include "windows/support/utf8_conversion.h"
-#include "windows/support/utf8_win32.h"
 
 namespace vistrel {
 
@@ -76,6 +77,17 @@ std::string placeholderFor(HINSTANCE instance, LPCSTR panelTemplate) {
   return height < 0 ? std::string() : panelPlaceholderText(height);
 }
 
+// The file-system folder the dialog shows, or empty.
+std::wstring shownFolder(IFileDialog* dialog) {
+  ComPointer<IShellItem> folder;
+  if (FAILED(dialog->GetFolder(folder.put())) || !folder) return std::wstring();
+  PWSTR path = nullptr;
+  if (FAILED(folder->GetDisplayName(SIGDN_FILESYSPATH, &path)) || path == nullptr) return std::wstring();
+  std::wstring text = path;
+  CoTaskMemFree(path);
+  return text;
+}
+
 // Custom control ids: the placeholder text, then an empty text below it.
 constexpr DWORD PlaceholderControl = 1;
 constexpr DWORD SpacerControl = 2;
@@ -135,6 +147,11 @@ ShellDialogOutcome runShellSaveDialog(const SaveFileRequest& request, const char
   {
     PanelEventSink sink(request.instance, panelWanted && !placeholder.empty() ? request.panelTemplate : nullptr,
                         request.panelProc, placeholder);
+    sink.onDialogWindow = [&request](HWND window, IFileDialog* shown) {
+      guardChosenPathLength(window, DialogPathUnits, toWideString(request.defaultExtension),
+                            toWideString(request.title),
+                            ChosenPathSource{fileNameBoxText, [shown](HWND) { return shownFolder(shown); }});
+    };
     DWORD cookie = 0;
     const bool advised = SUCCEEDED(dialog->Advise(&sink, &cookie));
     shown = dialog->Show(request.owner);

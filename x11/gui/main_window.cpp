@@ -364,6 +364,7 @@ int MainWindow::runDialog(GtkWidget* dialog) {
 
 void MainWindow::showProblem(const std::string& message, GtkMessageType type) {
   std::cerr << "vistrel: " << message << std::endl;
+  if (problemsToStandardErrorOnly) return;
   GtkWidget* dialog =
       gtk_message_dialog_new(GTK_WINDOW(window), GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s", message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), "Vistrel");

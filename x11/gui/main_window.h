@@ -84,6 +84,9 @@ class MainWindow final : public RecorderView, public DialogOwner {
   bool closed = false;
   // The modal dialog being run, which a close request ends.
   GtkWidget* activeDialog = nullptr;
+  // Set when a signal ends the program: nobody may be waiting for an
+  // answer, so problems go to the standard error stream only.
+  bool problemsToStandardErrorOnly = false;
 
   // Moving by dragging: the pointer and the window where the press was.
   bool dragging = false;

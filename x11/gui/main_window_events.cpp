@@ -3,7 +3,6 @@
 // frame), moving by dragging, the frame-rate and size boxes, the buttons,
 // and the X events the recorder reads before GDK.
 #include <algorithm>
-#include <limits>
 #include <string>
 
 #include "recording/box_reading.h"
@@ -20,12 +19,6 @@ namespace {
 MainWindow& of(gpointer self) { return *static_cast<MainWindow*>(self); }
 
 std::string entryText(GtkWidget* box) { return gtk_entry_get_text(GTK_ENTRY(box)); }
-
-// Held to the range of int: typed sizes are not bounded.
-int clampedSum(long long a, long long b, long long c) {
-  return static_cast<int>(
-      std::clamp<long long>(a + b - c, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 bool decorated(const MainWindow& window) { return gtk_window_get_decorated(GTK_WINDOW(window.window)) != FALSE; }
 
@@ -117,6 +110,23 @@ void onFrameRateBox(GtkEditable*, gpointer self) {
   frameRateFromBox(entryText(window.control(BarControl::MaxFpsBox)), &window.run.maxfps);
 }
 
+// The whole window, the window manager's frame included, stays on its
+// monitor's work area, however large the typed size.
+void resizeToTypedSize(MainWindow& window, long long addedWidth, long long addedHeight) {
+  WindowPlacement screen;
+  GdkWindow* shown = gtk_widget_get_window(window.window);
+  if (GdkMonitor* monitor = shown ? gdk_display_get_monitor_at_window(gdk_window_get_display(shown), shown) : nullptr) {
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    screen = WindowPlacement{area.x, area.y, area.x + area.width, area.y + area.height};
+  }
+  const FrameExtents& frame = window.decoratedFrame;
+  window.pendingPlacement =
+      placeTypedSize(window.placement(), addedWidth, addedHeight, screen, MinimumWindowWidth + frame.left + frame.right,
+                     MinimumWindowHeight + frame.top + frame.bottom);
+  window.reapplyPlacement();
+}
+
 void onSizeBox(GtkEditable*, gpointer self) {
   MainWindow& window = of(self);
   if (window.run.state != RecorderState::Stopped || window.updatingFields > 0) return;
@@ -128,11 +138,14 @@ void onSizeBox(GtkEditable*, gpointer self) {
   if (width == now.width && height == now.height) return;
   // The configuration that follows writes the size the window took back
   // into the boxes.
-  constexpr int LargestWindowSide = 32767;
-  gtk_window_resize(
-      GTK_WINDOW(window.window),
-      std::clamp(clampedSum(window.windowWidth, width, now.width), MinimumWindowWidth, LargestWindowSide),
-      std::clamp(clampedSum(window.windowHeight, height, now.height), MinimumWindowHeight, LargestWindowSide));
+  resizeToTypedSize(window, static_cast<long long>(width) - now.width, static_cast<long long>(height) - now.height);
+}
+
+// Leaving a size box shows the size in force, which a typed size the window
+// cannot take is not.
+gboolean onSizeBoxLeft(GtkWidget*, GdkEvent*, gpointer self) {
+  of(self).refreshLayout();
+  return FALSE;
 }
 
 void onRecord(GtkButton*, gpointer self) {
@@ -184,6 +197,9 @@ void MainWindow::open() {
   g_signal_connect(control(BarControl::MaxFpsBox), "changed", G_CALLBACK(onFrameRateBox), this);
   g_signal_connect(control(BarControl::WidthBox), "changed", G_CALLBACK(onSizeBox), this);
   g_signal_connect(control(BarControl::HeightBox), "changed", G_CALLBACK(onSizeBox), this);
+  for (BarControl box : {BarControl::WidthBox, BarControl::HeightBox}) {
+    g_signal_connect(control(box), "focus-out-event", G_CALLBACK(onSizeBoxLeft), this);
+  }
   g_signal_connect(control(BarControl::Record), "clicked", G_CALLBACK(onRecord), this);
   g_signal_connect(control(BarControl::Stop), "clicked", G_CALLBACK(onStop), this);
   g_signal_connect(control(BarControl::Insert), "clicked", G_CALLBACK(onInsert), this);

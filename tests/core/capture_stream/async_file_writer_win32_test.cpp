@@ -14,7 +14,7 @@
 
 #include "capture_stream/async_file_writer.h"
 #include "capture_stream/win32_file_calls.h"
-#include "windows/support/windows_family.h"
+#include "system/windows_family.h"
 
 namespace vistrel {
 namespace {

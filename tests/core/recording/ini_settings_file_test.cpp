@@ -138,5 +138,23 @@ TEST(IniSettingsFile, LeavesAReadOnlyFileAloneAndSaysSo) {
   EXPECT_FALSE(fs::exists(path + ".new"));
 }
 
+// Values the file already holds need no write: saving them into a file that
+// cannot be written loses nothing, and only a changed one is lost.
+TEST(IniSettingsFile, AReadOnlyFileLosesOnlyWhatChanged) {
+  ScratchFolder scratch;
+  const std::string path = scratch.file("vistrel.ini");
+  const IniSettingsFile settings(path);
+  RecordingRun run([](int, int) { return std::unique_ptr<PixelBitmap>(); });
+  run.options.title = "Quarterly  figures";
+  const WindowPlacement placement{10, 20, 400, 300};
+  ASSERT_TRUE(saveSettings(settings, placement, run));
+  const std::string saved = readFile(path);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(saveSettings(settings, placement, run));
+  run.maxfps = 12;
+  EXPECT_FALSE(saveSettings(settings, placement, run));
+  EXPECT_EQ(readFile(path), saved);
+}
+
 }  // namespace
 }  // namespace vistrel

@@ -284,12 +284,11 @@ std::vector<Sequence> sequences() {
          EXPECT_GE(static_cast<int>(delays.size()), outcome.view.grabs);
          EXPECT_LE(static_cast<int>(delays.size()), outcome.view.grabs + 1);
          // Each delay is the time since the frame before, the first counted
-         // from the countdown's end: the file lasts the recorded time, and at
-         // most until the close.
+         // from the countdown's end, and the last picture lasts until the
+         // close: the file lasts the recorded time, up to the close.
          const long long total = std::accumulate(delays.begin(), delays.end(), 0LL);
-         EXPECT_EQ(outcome.controller.run().recordedMs, 3900u - 3000u);
-         EXPECT_GE(total, 3900 - 3000);
-         EXPECT_LE(total, 4000 - 3000);
+         EXPECT_EQ(outcome.controller.run().recordedMs, 4000u - 3000u);
+         EXPECT_EQ(total, 4000 - 3000);
        }},
 
       {"a cancelled chooser starts nothing and keeps the options",

@@ -14,8 +14,8 @@
 #include <windows.h>
 #endif
 
-#include "files/utf8_file_stream.h"
 #include "recording/recording_run.h"
+#include "system/utf8_file_stream.h"
 #include "tests/core/capture_stream/memory_sink.h"
 #include "tests/core/recording/run_fixture.h"
 
@@ -86,7 +86,7 @@ TEST(RecordingRunRefusal, NamesTheFileAndTheReason) {
     testing::ScriptedGrabber grabber;
     for (std::uint32_t t = 1000; t < 6000; t += 30) EXPECT_FALSE(run.captureTick(t, grabber).outputFailed);
     EXPECT_EQ(grabber.grabs, 0);
-    EXPECT_FALSE(run.end().any);
+    EXPECT_FALSE(run.end(6000).any);
   }
 }
 
@@ -120,7 +120,7 @@ TEST(RecordingRunRefusal, ASecondWriterOfTheSameFileIsRefusedAndTheFirstFileStay
       now += 200;
       first.captureTick(now, grabber);
     }
-    EXPECT_FALSE(first.end().any);
+    EXPECT_FALSE(first.end(now).any);
     EXPECT_EQ(grabber.grabs, 15);
     if (std::string(extension) == ".gif") {
       const testing::DecodedGif decoded = testing::decodeGif(path);
@@ -167,7 +167,7 @@ TEST_F(RecordingRunFailure, AFullDiskStopsAGifRecording) {
   EXPECT_TRUE(what.any);
   EXPECT_TRUE(contains(what.message, "\"" + link + "\"")) << what.message;
   EXPECT_TRUE(contains(what.message, "writing the file failed")) << what.message;
-  const RunProblem where = run.end();
+  const RunProblem where = run.end(now);
   EXPECT_TRUE(where.any);
   EXPECT_TRUE(contains(where.message, "is incomplete")) << where.message;
   EXPECT_FALSE(contains(where.message, what.message)) << "said twice: " << where.message;
@@ -192,7 +192,7 @@ TEST_F(RecordingRunFailure, AFullDiskFoundAtTheEndIsReported) {
     tickAt(3125);
     tickAt(3250);
     EXPECT_FALSE(tickAt(3375).outputFailed) << c.extension;
-    const RunProblem problem = run.end();
+    const RunProblem problem = run.end(now);
     EXPECT_TRUE(problem.any) << c.extension;
     EXPECT_TRUE(contains(problem.message, "could not complete \"" + link + "\"")) << problem.message;
     EXPECT_TRUE(contains(problem.message, c.where)) << problem.message;
@@ -214,7 +214,7 @@ TEST_F(RecordingRunFailure, AStreamThatLosesBytesStopsTheRecordingAndSaysWhatThe
       grabber.picture = noisePicture(t);
       tickAt(t);
     }
-    ASSERT_FALSE(run.end().any);
+    ASSERT_FALSE(run.end(now).any);
     std::size_t end = 0;
     for (const testing::WalkedGroup& group : testing::walkStream(healthy).groups) {
       end += GroupHeaderFixedBytes + 4 * group.delays.size() + group.compressedSize;
@@ -248,7 +248,7 @@ TEST_F(RecordingRunFailure, AStreamThatLosesBytesStopsTheRecordingAndSaysWhatThe
   EXPECT_TRUE(failed);
   const RunProblem what = run.outputProblem();
   EXPECT_TRUE(contains(what.message, "writing failed: the disk is full (system code 28)")) << what.message;
-  const RunProblem where = run.end();
+  const RunProblem where = run.end(now);
   EXPECT_EQ(bytes.size(), full);
   // 16 frames 125 ms apart, the first 125 ms after the countdown.
   EXPECT_EQ(where.message, "\"" + run.lastfn + "\" holds " + std::to_string(full) +
@@ -292,7 +292,7 @@ TEST_F(RecordingRunFailure, AWriteThatFailsInFlightStopsTheRecordingOnTheNextTic
   EXPECT_EQ(grabber.grabs, groupFrames);
   EXPECT_EQ(watched.flushes, 1);
   EXPECT_TRUE(contains(run.outputProblem().message, "the disk is full")) << run.outputProblem().message;
-  EXPECT_TRUE(contains(run.end().message, "holds 100 bytes on disk and not one complete group"));
+  EXPECT_TRUE(contains(run.end(now).message, "holds 100 bytes on disk and not one complete group"));
 }
 
 // Memory for the GIF output's picture of what it wrote: an empty picture
@@ -304,7 +304,7 @@ TEST_F(RecordingRunFailure, NoMemoryForTheGifPictureStopsTheRecording) {
   EXPECT_TRUE(tickAt(3125).outputFailed);
   const RunProblem what = run.outputProblem();
   EXPECT_TRUE(contains(what.message, "ran out of memory")) << what.message;
-  const RunProblem where = run.end();
+  const RunProblem where = run.end(now);
   EXPECT_TRUE(where.any);
   EXPECT_TRUE(contains(where.message, "was completed")) << where.message;
 }
@@ -318,7 +318,7 @@ TEST_F(RecordingRunFailure, NoMemoryForAnInsertedFrameIsReportedByTheNextTick) {
   run.renderTextFrame("Text", 1000, false, 64, 48, 0.5);
   EXPECT_TRUE(tickAt(3230).outputFailed);
   EXPECT_TRUE(contains(run.outputProblem().message, "ran out of memory"));
-  EXPECT_TRUE(run.end().any);
+  EXPECT_TRUE(run.end(now).any);
   expectNothingOpen(run);
 }
 

@@ -118,8 +118,8 @@ TEST_F(RecordingRunTest, RefreshesTheStatusEveryHalfSecondWhileStopped) {
   EXPECT_EQ(due, 6);
   EXPECT_TRUE(titles.empty());
   EXPECT_EQ(grabber.grabs, 0);
-  EXPECT_FALSE(run.end().any);
-  EXPECT_FALSE(run.end().any);
+  EXPECT_FALSE(run.end(now).any);
+  EXPECT_FALSE(run.end(now).any);
 }
 
 TEST_F(RecordingRunTest, AnUnreadableScreenChangesNoTimingAndKeepsTheLastFrame) {
@@ -230,7 +230,7 @@ TEST_F(RecordingRunTest, AStopBeforeTheFirstFrameRemovesTheFile) {
     }
     // Stopped in the (last) countdown; the unreadable screen past its end.
     ticksThrough(c.before == Before::UnreadableScreen ? 4000 : 2500);
-    const RunProblem problem = run.end();
+    const RunProblem problem = run.end(now);
     grabber.fails = false;
     EXPECT_EQ(problem.any, c.removed) << what << ": " << problem.message;
     EXPECT_EQ(std::filesystem::exists(path), !c.removed) << what;
@@ -334,7 +334,7 @@ TEST_F(RecordingRunTest, AutoStopFiresOnTheFrameThatPassesTheLimit) {
       if (tickAt(t).stopNow) stoppedAt = run.recordedMs;
     }
     EXPECT_EQ(stoppedAt, c.stopsAt) << c.stopafter;
-    run.end();
+    run.end(now);
   }
 }
 
@@ -368,10 +368,10 @@ TEST_P(PauseTest, ExcludesThePauseAndTheNewCountdown) {
 
 INSTANTIATE_TEST_SUITE_P(Outputs, PauseTest, ::testing::Values(".gif", ".vrl"));
 
-// Two text frames in one pause: the first is written, when the second
-// arrives, with its duration (less the two hundredths given to the captured
-// frame before it, which the pause cut to no time); the second at the first
-// change after the resume, with its duration and the time until that change.
+// Two text frames in one pause: the captured frame before them keeps its
+// time up to the pause; the first is written, when the second arrives, with
+// its duration; the second at the first change after the resume, with its
+// duration and the time until that change.
 TEST_F(RecordingRunTest, InsertedGifFramesCarryTheirDurations) {
   ASSERT_FALSE(start(".gif").any);
   grabber.picture = flatPicture(makePixel(200, 100, 48));
@@ -384,7 +384,7 @@ TEST_F(RecordingRunTest, InsertedGifFramesCarryTheirDurations) {
   grabber.picture = flatPicture(Teal);
   tickAt(9125);
   const std::string path = run.lastfn;
-  EXPECT_EQ(endAndReadDelays(), (std::vector<int>{2, 198, 313, 2}));
+  EXPECT_EQ(endAndReadDelays(), (std::vector<int>{8, 200, 312, 2}));
 
   const DecodedGif decoded = testing::decodeGif(path);
   ASSERT_EQ(decoded.frames.size(), 4u);
@@ -460,7 +460,7 @@ TEST_F(RecordingRunTest, EachRecordingSnapshotsItsOwnLastFrame) {
     EXPECT_EQ(rowAddress(*run.pauseSnapshot, 47)[63], colour);
     insert("x", 500);
     run.insertCount = 1;
-    run.end();
+    run.end(now);
     EXPECT_FALSE(run.pauseSnapshot);
     EXPECT_EQ(run.insertCount, 0);
     EXPECT_FALSE(run.captureBitmap);

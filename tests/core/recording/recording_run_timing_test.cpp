@@ -53,15 +53,16 @@ TEST_F(RecordingRunTimingTest, TheRateHoldsTheCeilingOnA31MsTimer) {
     const double rate = grabber.grabs / 60.0;
     EXPECT_NEAR(rate, c.rate, 0.05) << c.maxfps;
     EXPECT_NEAR(run.fpsAverage, c.rate, 0.1 * c.rate) << c.maxfps;
-    const std::uint32_t recorded = run.recordedMs;
     const std::vector<int> delays = endAndReadDelays();
-    ASSERT_EQ(delays.size(), static_cast<std::size_t>(grabber.grabs)) << c.maxfps;
+    // The last picture once more when the last tick took no frame.
+    ASSERT_GE(delays.size(), static_cast<std::size_t>(grabber.grabs)) << c.maxfps;
+    ASSERT_LE(delays.size(), static_cast<std::size_t>(grabber.grabs) + 1) << c.maxfps;
     long long sum = 0;
     for (std::size_t n = 1; n < delays.size(); ++n) {
       EXPECT_EQ(delays[n] % static_cast<int>(TickMs), 0) << c.maxfps << " frame " << n;
       sum += delays[n];
     }
-    EXPECT_EQ(sum + delays[0], recorded) << c.maxfps;
+    EXPECT_EQ(sum + delays[0], run.recordedMs) << c.maxfps;
     grabber.grabs = 0;
   }
 }
@@ -92,7 +93,62 @@ TEST_F(RecordingRunTimingTest, LatenessIsMadeUpUnlessMoreThanAnIntervalBehind) {
       if (grabber.grabs != before) taken.push_back(t);
     }
     EXPECT_EQ(taken, c.frames) << c.name;
-    run.end();
+    run.end(now);
+  }
+}
+
+// The last picture stays on show until the stop, wherever the stop comes:
+// the stream's delays add up to the time from the countdown's end to the
+// stop (or the pause), with the title and the inserted frames, and so does
+// the recorded time the run reports; the GIF's, which start at its first
+// frame, to the same less the time before that frame.
+TEST_F(RecordingRunTimingTest, TheLastPictureLastsUntilTheStop) {
+  const struct {
+    const char* name;
+    int maxfps;
+    std::uint32_t lastTick;  // ticks every 30 ms through this
+    std::uint32_t pause;     // 0: none
+    int insertMs;            // 0: none
+    int titleMs;             // 0: no title frame
+    std::uint32_t stop;
+    long long streamMs;  // the stream's delays, all of them
+    long long gifMs;     // the GIF's delays
+  } cases[] = {
+      // The first frame of 10 a second comes at 3120, of 1 a second at 4020.
+      {"10 fps", 10, 5330, 0, 0, 0, 5345, 2345, 2345 - 120},
+      {"1 fps, 950 ms after the last frame", 1, 12000, 0, 0, 0, 12950, 9950, 9950 - 1020},
+      {"in a pause", 10, 4520, 4520, 0, 0, 9000, 1520, 1520 - 120},
+      {"in a pause after an insert", 10, 4520, 4520, 1500, 0, 9000, 1520 + 1500, 1520 + 1500 - 120},
+      {"after the title, before the first frame", 10, 3050, 0, 0, 1750, 3050, 1750 + 50, 1750 + 50},
+  };
+  for (const char* extension : {".vrl", ".gif"}) {
+    for (const auto& c : cases) {
+      const std::string what = std::string(extension) + ", " + c.name;
+      run.maxfps = c.maxfps;
+      run.options.prefs = c.titleMs != 0 ? RecordPrefs::TitleFrame : 0;
+      run.options.titlems = c.titleMs;
+      ASSERT_FALSE(start(extension, 16, 8).any) << what;
+      // Every frame differs from the one before it.
+      grabber.picture = [this](int, int) { return makePixel((now / 30) & 0xFF, 90, 200); };
+      ticksThrough(c.lastTick);
+      if (c.pause != 0) pauseAt(c.pause);
+      if (c.insertMs != 0) insert("Inserted", c.insertMs);
+      now = at(c.stop);
+      const std::vector<int> delays = endAndReadDelays();
+      long long sum = 0;
+      for (const int delay : delays) sum += delay;
+      if (std::string(extension) == ".vrl") {
+        EXPECT_EQ(sum, c.streamMs) << what;
+        // The time from the last frame to a pause with inserted frames is
+        // the inserted frames' to carry; the recorded time leaves it out.
+        if (c.insertMs == 0) {
+          EXPECT_EQ(run.recordedMs + c.titleMs, c.streamMs) << what;
+        }
+      } else {
+        EXPECT_LE(std::llabs(10 * sum - c.gifMs), 5) << what << ": " << 10 * sum;
+      }
+      grabber.grabs = 0;
+    }
   }
 }
 
@@ -139,9 +195,9 @@ TEST_F(RecordingRunTimingTest, ATwentyMinuteGifWithTheTimeBoxPlaysInItsRecordedT
   }
   ASSERT_EQ(run.recordedMs / 1000, 1200u);
   EXPECT_NEAR(grabber.grabs / 1200.0, 10.0, 0.01);
+  const std::vector<int> delays = endAndReadDelays();
   // The GIF does not count the time before its first frame.
   const long long recordedAfterFirst = run.recordedMs - firstFrameMs;
-  const std::vector<int> delays = endAndReadDelays();
 
   long long sumMs = 0, playedMs = 0;
   for (std::size_t n = 0; n < delays.size(); ++n) {

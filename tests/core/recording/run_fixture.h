@@ -65,7 +65,7 @@ class RunFixture : public ::testing::Test {
   explicit RunFixture(FrameBitmapFactory factory = memoryBitmap) : run(std::move(factory)) {}
 
   void TearDown() override {
-    run.end();
+    run.end(now);
     for (const std::string& path : written) std::remove(path.c_str());
   }
 
@@ -130,7 +130,7 @@ class RunFixture : public ::testing::Test {
   // Ends the recording (expecting no problem) and reads its delays.
   std::vector<int> endAndReadDelays() {
     const std::string path = run.lastfn;
-    const RunProblem problem = run.end();
+    const RunProblem problem = run.end(now);
     EXPECT_FALSE(problem.any) << problem.message;
     return fileDelays(path);
   }

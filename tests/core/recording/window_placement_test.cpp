@@ -108,5 +108,33 @@ TEST(WindowPlacement, MovesAWindowWhoseBarCannotBeGrabbedOntoTheScreen) {
   }
 }
 
+// A typed size keeps the whole window on the screen: the size is held to
+// the screen's and the window moves back onto it only as far as it must.
+TEST(WindowPlacement, KeepsAWindowOfATypedSizeWholeOnTheScreen) {
+  const WindowPlacement screen{0, 0, 1920, 1080};
+  const struct {
+    const char* name;
+    WindowPlacement window;
+    long long addedWidth, addedHeight;
+    WindowPlacement screen;
+    WindowPlacement expected;
+  } cases[] = {
+      {"within the screen", {200, 150, 751, 485}, 89, 45, screen, {200, 150, 840, 530}},
+      {"smaller", {200, 150, 751, 485}, -300, -200, screen, {200, 150, 451, 285}},
+      {"8000 x 8000", {200, 150, 751, 485}, 8000 - 537, 8000 - 303, screen, {0, 0, 1920, 1080}},
+      {"past the right and bottom edges", {1500, 900, 1700, 1000}, 300, 150, screen, {1420, 830, 1920, 1080}},
+      {"below the minimum", {200, 150, 751, 485}, -1000, -1000, screen, {200, 150, 360, 270}},
+      {"off the left edge already", {-400, 100, 100, 400}, 100, 0, screen, {0, 100, 600, 400}},
+      {"a monitor left of the primary", {-1800, 100, -1300, 400}, 2000, 0, {-1920, 0, 0, 1200}, {-1920, 100, 0, 400}},
+      {"sizes beyond int", {200, 150, 751, 485}, 99999999999LL, -99999999999LL, screen, {0, 150, 1920, 270}},
+      {"a screen without pixels", {200, 150, 751, 485}, 100, -1000, {0, 0, 0, 0}, {200, 150, 851, 270}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WindowPlacement placed = placeTypedSize(c.window, c.addedWidth, c.addedHeight, c.screen, 160, 120);
+    EXPECT_EQ(formatWindowPlacement(placed), formatWindowPlacement(c.expected));
+  }
+}
+
 }  // namespace
 }  // namespace vistrel

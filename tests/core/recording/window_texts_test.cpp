@@ -98,7 +98,7 @@ TEST_F(StatusText, ShowsSizeOutputTimeAndRate) {
     run.fpsAverage = c.rate;
     // The capture bitmap's size counts, not the window's.
     EXPECT_EQ(statusText(run, Now, 320, 240), c.status) << c.name;
-    run.end();
+    run.end(now);
   }
   EXPECT_EQ(statusText(run, Now, 320, 240), "");
 }
@@ -125,7 +125,7 @@ TEST_F(StatusText, EndsWithTheSizeOfTheFileSoFar) {
     const std::string size = byteSizeText(onDisk);
     ASSERT_GE(status.size(), size.size());
     EXPECT_EQ(status.substr(status.size() - size.size() - 1), " " + size) << status;
-    run.end();
+    run.end(now);
   }
 }
 
@@ -151,7 +151,7 @@ TEST_F(StatusText, SaysWhenTheStreamIsDroppingFrames) {
   ASSERT_TRUE(run.streamWriter->finish());
   for (const int kept = grabber.grabs + DefaultFramesPerGroup; grabber.grabs < kept; offset += 130) tickAt(offset);
   EXPECT_FALSE(dropping()) << statusText(run, now, 64, 48);
-  run.end();
+  run.end(now);
 }
 
 TEST(ByteSizeText, RoundsToATenthOfTheLargestUnitBelowTheSize) {

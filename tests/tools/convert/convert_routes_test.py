@@ -20,41 +20,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import webm_output_test as shared  # noqa: E402
-from webm_output_test import probe_value, run_converter, stored, text_frame, write_stream  # noqa: E402
+from webm_output_test import gif_delays, probe_value, run_converter, stored, text_frame, write_stream  # noqa: E402
 
 
 def gif_duration_ms(path):
     """The sum of the delays of a GIF's graphic control extensions."""
-    data = open(path, "rb").read()
-    assert data[:6] == b"GIF89a", path
-    position = 13
-    if data[10] & 0x80:
-        position += 3 << ((data[10] & 7) + 1)
-    total = 0
-    while position < len(data):
-        block = data[position]
-        if block == 0x3B:
-            return total * 10
-        if block == 0x21:
-            label = data[position + 1]
-            position += 2
-            if label == 0xF9:
-                total += struct.unpack("<H", data[position + 2:position + 4])[0]
-            while data[position]:
-                position += data[position] + 1
-            position += 1
-        elif block == 0x2C:
-            packed = data[position + 9]
-            position += 10
-            if packed & 0x80:
-                position += 3 << ((packed & 7) + 1)
-            position += 1
-            while data[position]:
-                position += data[position] + 1
-            position += 1
-        else:
-            raise AssertionError("unknown block %#x at %d" % (block, position))
-    raise AssertionError("no trailer in " + path)
+    return sum(gif_delays(path)) * 10
 
 
 def vrl_duration_ms(path):
@@ -211,7 +182,7 @@ class SizeBudgetTest(unittest.TestCase):
         # no rung within a tenth, "refused")
         table = [(".gif", "20K", "asked"), (".gif", "7K", "under"), (".gif", "6K", "close"), (".gif", "5K", "close"),
                  (".gif", "4K", "close"), (".gif", "3K", "close"), (".gif", "1K", "refused"),
-                 (".webm", "20K", "asked"), (".webm", "12K", "close"), (".webm", "9K", "close"),
+                 (".webm", "25K", "asked"), (".webm", "12K", "close"), (".webm", "9K", "close"),
                  (".webm", "1K", "refused")]
         report = []
         for kind, budget, expected in table:
@@ -239,7 +210,7 @@ class SizeBudgetTest(unittest.TestCase):
                 if expected == "close":
                     self.assertGreaterEqual(size, limit * 0.9)
                 if expected == "asked":
-                    self.assertIn("with as asked" if kind == ".gif" else "with quality 32", said)
+                    self.assertIn("with as asked" if kind == ".gif" else "with quality 24", said)
                 # --info chose the same, and wrote nothing.
                 self.assertEqual(info.returncode, 0)
                 chosen = said.split(" with ")[1].strip()

@@ -74,6 +74,44 @@ def text_frame(width, height, seed):
     return pixels
 
 
+def gif_delays(path):
+    """The delay in hundredths of every image of a GIF, from the graphic
+    control extension before it (0 without one), by walking its blocks."""
+    with open(path, "rb") as gif:
+        data = gif.read()
+    assert data[:6] == b"GIF89a", path
+    position = 13
+    if data[10] & 0x80:
+        position += 3 << ((data[10] & 7) + 1)
+    delays, delay = [], 0
+    while position < len(data):
+        block = data[position]
+        if block == 0x3B:
+            return delays
+        if block == 0x21:
+            label = data[position + 1]
+            position += 2
+            if label == 0xF9:
+                delay = struct.unpack("<H", data[position + 2:position + 4])[0]
+            while data[position]:
+                position += data[position] + 1
+            position += 1
+        elif block == 0x2C:
+            packed = data[position + 9]
+            position += 10
+            if packed & 0x80:
+                position += 3 << ((packed & 7) + 1)
+            position += 1
+            while data[position]:
+                position += data[position] + 1
+            position += 1
+            delays.append(delay)
+            delay = 0
+        else:
+            raise AssertionError("unknown block %#x at %d" % (block, position))
+    raise AssertionError("no trailer in " + path)
+
+
 def run_converter(*arguments):
     return subprocess.run(CONVERTER + list(arguments), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
 
@@ -128,15 +166,16 @@ class WebmOutputTest(unittest.TestCase):
         result = run_converter(*options, source, output)
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
 
-    def test_each_distinct_frame_is_one_packet_at_the_time_of_its_delays(self):
+    def test_each_change_is_a_packet_at_the_time_of_its_delays_and_stills_repeat_at_a_pace(self):
         # Frame i is shown at the sum of delays 0..i. Repeats lengthen the
         # frame before them; a frame replaced in 0 ms is never seen; stills
-        # of 12 s and 40 s (past a cluster's 32.767 s of block times) stay
-        # one frame each, and the frame after 10 s or more since the last key
-        # frame is one.
+        # of 12 s and 40 s (past a cluster's 32.767 s of block times) are
+        # coded again every 100 ms, the last repeat lasting 100 to 200 ms;
+        # the change 10 s or more after the last key frame is one, and no
+        # repeat is.
         # (seed of the picture, delay)
         timeline = [(0, 0), (1, 40), (1, 100), (2, 100), (3, 0), (4, 12000), (5, 33), (5, 33), (6, 40000), (7, 20),
-                    (8, 3000), (9, 3000), (10, 3000), (11, 3000), (12, 50)]
+                    (8, 3000), (9, 3000), (10, 3000), (11, 3000), (12, 50), (12, 250)]
         frames = [text_frame(48, 32, seed) for seed, _ in timeline]
         delays = [delay for _, delay in timeline]
         source, output = self.path("in.vrl"), self.path("out.webm")
@@ -153,11 +192,16 @@ class WebmOutputTest(unittest.TestCase):
                 seeds.pop()
             starts.append(clock)
             seeds.append(seed)
+        # (time, seed of the picture, is a change)
+        expected = []
+        for start, end, seed in zip(starts, starts[1:] + [clock], seeds):
+            expected.append((start, seed, True))
+            expected += [(start + 100 * n, seed, False) for n in range(1, (end - start) // 100)]
         packets = probe_packets(output)
-        self.assertEqual([time for time, _ in packets], starts)
+        self.assertEqual([time for time, _ in packets], [time for time, _, _ in expected])
         last_key = None
-        for time, key in packets:
-            self.assertEqual(key, last_key is None or time - last_key >= 10000, time)
+        for (time, key), (_, _, change) in zip(packets, expected):
+            self.assertEqual(key, change and (last_key is None or time - last_key >= 10000), time)
             if key:
                 last_key = time
         # Players seek through the Cues element, which lists the key frames.
@@ -166,12 +210,20 @@ class WebmOutputTest(unittest.TestCase):
         # A stream ends as its last frame appears: the file lasts the sum of
         # the delays.
         self.assertAlmostEqual(float(probe_value(output, "format=duration")[0]), sum(delays) / 1000, places=2)
-        self.assertEqual(probe_value(output, "stream=codec_name,width,height,pix_fmt"), ["vp9", "48", "32", "yuv420p"])
+        self.assertEqual(probe_value(output, "stream=codec_name,width,height,pix_fmt"), ["vp9", "48", "32", "yuv444p"])
 
         pictures = decoded_frames(output, 48, 32)
-        self.assertEqual(len(pictures), len(starts))
-        for picture, seed in zip(pictures, seeds):
-            self.assertGreater(psnr(picture, text_frame(48, 32, seed)), 35, seed)
+        self.assertEqual(len(pictures), len(expected))
+        for picture, (time, seed, _) in zip(pictures, expected):
+            self.assertGreater(psnr(picture, text_frame(48, 32, seed)), 35, time)
+        # A repeat codes no change: most take a few bytes (the first ones of
+        # a still may sharpen it), where a change of this picture takes
+        # hundreds.
+        sizes = [int(size) for size in subprocess.run(
+            ["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=size", "-of", "csv=p=0",
+             output], check=True, stdout=subprocess.PIPE, text=True).stdout.split()]
+        repeats = sorted(size for size, (_, _, change) in zip(sizes, expected) if not change)
+        self.assertLess(repeats[len(repeats) // 2], 32)
 
     def test_key_frames_come_by_time_not_by_frame_count(self):
         # 400 changes 40 ms apart: far more frames than any encoder's default
@@ -194,10 +246,9 @@ class WebmOutputTest(unittest.TestCase):
             self.assertEqual(psnr(picture, frame), math.inf)
 
     def test_odd_sizes_keep_their_size_and_their_edges(self):
-        # VP9 codes any size: at an odd width or height the chroma planes
-        # round up, and their last column or row covers one pixel line. A
-        # red last column and row on blue therefore stay red in both luma
-        # and chroma, with no blue mixed in; lossless keeps every pixel.
+        # VP9 codes any size, and its colour has a sample for every pixel:
+        # a red last column and row on blue stay red in both luma and chroma,
+        # with no blue mixed in; lossless keeps every pixel.
         red, blue = (250, 20, 20), (20, 20, 250)
         for width, height in [(33, 17), (1, 1), (3, 5), (17, 1)]:
             with self.subTest(size=(width, height)):
@@ -212,23 +263,34 @@ class WebmOutputTest(unittest.TestCase):
                 self.assertEqual(psnr(decoded_frames(exact, width, height)[0], frame), math.inf)
 
                 planes = subprocess.run(["ffmpeg", "-v", "error", "-i", output, "-f", "rawvideo", "-pix_fmt",
-                                         "yuv420p", "-"], check=True, stdout=subprocess.PIPE).stdout
-                chroma_width, chroma_height = (width + 1) // 2, (height + 1) // 2
-                luma = planes[:width * height]
-                u = planes[width * height:width * height + chroma_width * chroma_height]
-                v = planes[width * height + chroma_width * chroma_height:]
-                for x, y in [(width - 1, 0), (0, height - 1), (width - 1, height - 1)]:
-                    self.assertAlmostEqual(luma[y * width + x], studio_yuv(*red)[0], delta=3)
-                for colour, x, y in [(red, chroma_width - 1, chroma_height - 1), (blue, 0, 0)]:
-                    if colour is blue and (width < 3 or height < 3):
-                        continue
-                    expected = studio_yuv(*widened(stored(*colour)))
-                    self.assertAlmostEqual(u[y * chroma_width + x], expected[1], delta=3, msg=(colour, x, y))
-                    self.assertAlmostEqual(v[y * chroma_width + x], expected[2], delta=3, msg=(colour, x, y))
+                                         "yuv444p", "-"], check=True, stdout=subprocess.PIPE).stdout
+                self.assertEqual(len(planes), 3 * width * height)
+                for x, y in [(width - 1, 0), (0, height - 1), (width - 1, height - 1), (0, 0)]:
+                    colour = red if x == width - 1 or y == height - 1 else blue
+                    for plane, expected in enumerate(studio_yuv(*widened(stored(*colour)))):
+                        self.assertAlmostEqual(planes[plane * width * height + y * width + x], expected, delta=3,
+                                               msg=(colour, x, y, plane))
+
+    def test_small_text_keeps_40_db_on_every_frame_at_the_default(self):
+        # Dark text on white under a blue bar, typed at uneven times: every
+        # decoded picture, repeats too, against the frame on show at its
+        # time.
+        frames = [text_frame(64, 40, seed) for seed in range(8)]
+        delays = [0, 90, 60, 250, 33, 33, 400, 120]
+        source, output = self.path("in.vrl"), self.path("out.webm")
+        write_stream(source, 64, 40, frames, delays)
+        self.convert(source, output)
+        starts = [sum(delays[:n + 1]) for n in range(len(frames))]
+        pictures = decoded_frames(output, 64, 40)
+        times = [time for time, _ in probe_packets(output)]
+        self.assertEqual(len(pictures), len(times))
+        for picture, time in zip(pictures, times):
+            shown = max(n for n, start in enumerate(starts) if start <= time)
+            self.assertGreaterEqual(psnr(picture, frames[shown]), 40, time)
 
     def test_raw_input_merges_repeated_frames(self):
         # Raw frames all have one delay; the three repeats make one frame of
-        # 4 x 70 ms.
+        # 4 x 70 ms, coded again 100 ms in.
         frames = [text_frame(16, 8, seed) for seed in (0, 1, 1, 1, 1, 2)]
         raw = bytearray()
         for frame in frames:
@@ -239,7 +301,7 @@ class WebmOutputTest(unittest.TestCase):
         with open(source, "wb") as out:
             out.write(raw)
         self.convert(source, output, "--raw", "16x8", "--delay", "70", "--quality", "10")
-        self.assertEqual([time for time, _ in probe_packets(output)], [0, 70, 350])
+        self.assertEqual([time for time, _ in probe_packets(output)], [0, 70, 170, 350])
         self.assertAlmostEqual(float(probe_value(output, "format=duration")[0]), 0.42, places=2)
 
     def test_quality_trades_size_for_fidelity(self):

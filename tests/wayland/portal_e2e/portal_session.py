@@ -20,7 +20,7 @@ import unittest
 from PIL import Image
 
 from recorded_frames import RecorderProcess, run_recorder
-from wayland_session import _session_user
+from wayland_session import module_session, session_user
 from x_display import TIMEOUT, wait_until
 
 PROGRAM = os.environ.get("VISTREL_PROGRAM", "")
@@ -45,7 +45,7 @@ class MutterSession:
         for program in NEEDED:
             if shutil.which(program) is None:
                 raise unittest.SkipTest(program + " is not installed (scripts/setup installs it)")
-        user = _session_user()
+        user = session_user()
         self.runtime = tempfile.mkdtemp(prefix="vistrel-portal-")
         os.chmod(self.runtime, 0o700)
         self.as_user = {}
@@ -170,24 +170,6 @@ def answer_dialog(session, share):
         session.input("click", *button)
 
 
-_module_session = None
-
-
-def _close_module_session():
-    global _module_session
-    session, _module_session = _module_session, None
-    session.close()
-
-
-def module_session():
-    """The module's session, started by the first case that asks."""
-    global _module_session
-    if _module_session is None:
-        _module_session = MutterSession()
-        unittest.addModuleCleanup(_close_module_session)
-    return _module_session
-
-
 class PortalCase(unittest.TestCase):
     """Cases on their module's private mutter, each with a scratch folder
     (the session's user's) that holds its files and its settings."""
@@ -198,7 +180,7 @@ class PortalCase(unittest.TestCase):
         if not PROGRAM or not SHOT or not SESSION_SCRIPT:
             raise unittest.SkipTest("VISTREL_PROGRAM, VISTREL_MUTTER_SHOT and VISTREL_PORTAL_SESSION are not set "
                                     "(run through ctest)")
-        cls.session = module_session()
+        cls.session = module_session(MutterSession)
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="vistrel-portal-e2e-")

@@ -12,8 +12,8 @@ from PIL import Image, ImageChops, ImageStat
 
 from e2e_support import (AUTO_STOP, FRAME_INTERVAL_MS, LOAD_SLACK_MS, PANEL_AUTO_STOP, PANEL_STOP_SECONDS,
                          PANEL_TITLE_FRAME, PANEL_TITLE_SECONDS, PANEL_TITLE_TEXT, RECORD, STOP, STOPPED_TITLE,
-                         RecorderCase, convert, read_settings, screenshot, stream_pixels_to_image, to_16_bits,
-                         wait_until, wine_path, window_settings)
+                         SAVE_DIALOG_TITLE, RecorderCase, convert, read_settings, screenshot, stream_pixels_to_image,
+                         to_16_bits, wait_until, wine_path, window_settings, x_window, xdotool)
 from gif_decoding import read_gif
 from stream_decoding import StreamFormatError, read_stream
 
@@ -122,6 +122,56 @@ class StartFailureTest(FailureCase):
                 self.assertEqual(recorder.title(), STOPPED_TITLE)
                 self.assertFalse(os.path.exists(path))
                 recorder.quit()
+
+
+class LongPathTest(FailureCase):
+
+    def refusal(self, dialog, length):
+        """Waits for the dialog's message that a path of length characters
+        is too long, dismisses it and answers its text."""
+        box = wait_until(lambda: self.driver.window("owned", dialog, SAVE_DIALOG_TITLE), "the too-long message")
+        text = self.driver.call("statics", box)
+        self.driver.call("post", box, 0x0111, IDOK, 0)
+        wait_until(lambda: self.driver.call("exists", box) == "0", "the message to close")
+        return text
+
+    def test_a_path_the_dialog_cannot_hold_is_refused_every_time_and_a_shorter_one_records(self):
+        recorder = self.recorder(recorder_settings(self.path("last.gif")))
+        recorder.click(RECORD)
+        dialog = wait_until(lambda: self.driver.window("find", SAVE_DIALOG_TITLE), "the save dialog")
+        folder = wine_path(self.folder) + "\\"
+
+        def path_of(length):
+            return folder + "f" * (length - len(folder) - 4) + ".gif"
+
+        # Set in the name box, then OK.
+        for length in (260, 264, 300, 1000):
+            with self.subTest(length=length):
+                self.driver.call("setname", dialog, path_of(length))
+                self.driver.call("post", dialog, 0x0111, IDOK, 0)
+                text = self.refusal(dialog, length)
+                self.assertIn("it has %d characters" % length, text)
+                self.assertIn("at most 259", text)
+                self.assertIsNone(recorder.process.poll())
+        # Typed: a name alone, in the folder the dialog shows, then Enter.
+        self.driver.call("setname", dialog, "")
+        window = x_window(SAVE_DIALOG_TITLE)
+        xdotool("windowfocus", "--sync", window)
+        name = "g" * (300 - len(folder) - 4) + ".gif"
+        xdotool("type", "--delay", "1", name)
+        wait_until(lambda: self.driver.call("name", dialog) == name, "the typed name")
+        xdotool("key", "Return")
+        self.assertIn("it has 300 characters", self.refusal(dialog, 300))
+        self.assertIsNone(recorder.process.poll())
+        # The longest path the dialog takes records.
+        path = path_of(259)
+        self.driver.call("save", dialog, path)
+        unix_path = os.path.join(self.folder, path[len(folder):])
+        recorder.wait_title(lambda t: t.endswith(" - Vistrel [recording]"), "the recording to begin")
+        recorder.wait_first_frame()
+        recorder.stop()
+        self.assertTrue(read_gif(unix_path).complete)
+        recorder.quit()
 
 
 class RunningFailureTest(FailureCase):

@@ -42,6 +42,32 @@ class FrameRateTest(RecorderCase):
                 recorder.quit()
 
 
+class LastPictureTest(RecorderCase):
+
+    def test_the_last_picture_lasts_until_the_stop(self):
+        # One frame a second over a still scene, stopped well after the
+        # last one: the time since it belongs to the file too.
+        for name in ("still.vrl", "still.gif"):
+            with self.subTest(name):
+                path = self.path(name)
+                recorder = self.recorder(window_settings(120, 100, 420, 330, maxfps=1, lastfn=wine_path(path)))
+                self.scene(recorder.capture_rect())
+                recorder.start_recording(path)
+                began = time.monotonic()
+                time.sleep(3.6)
+                before_ms = (time.monotonic() - began) * 1000
+                recorder.stop()
+                after_ms = (time.monotonic() - began) * 1000
+                recorder.quit()
+                if name.endswith(".vrl"):
+                    total_ms = sum(frame.delay for frame in read_stream(path).frames)
+                else:
+                    # The GIF starts at its first frame, a second in.
+                    total_ms = 10 * sum(frame.delay_cs for frame in read_gif(path).frames) + 1000
+                self.assertGreaterEqual(total_ms, before_ms - 50)
+                self.assertLessEqual(total_ms, after_ms + LOAD_SLACK_MS)
+
+
 class GifTimingTest(RecorderCase):
 
     def test_a_gif_with_the_time_box_plays_in_its_recorded_time(self):

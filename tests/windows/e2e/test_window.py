@@ -3,7 +3,8 @@ drags, the size boxes, the controls that make way, the minimum size."""
 
 import unittest
 
-from e2e_support import (CAPTURE_FRAME, FRAME_RATE_AND_SIZE_CONTROLS, HEIGHT_BOX, RECORD, RecorderCase, WIDTH_BOX,
+from e2e_support import (CAPTURE_FRAME, FRAME_RATE_AND_SIZE_CONTROLS, HEIGHT_BOX, MAX_FPS, RECORD, STOPPED_TITLE,
+                         RecorderCase, WIDTH_BOX,
                          differing_box, read_settings, read_text, screenshot, wait_until, window_settings, wine_path,
                          x_window, xdotool)
 from scene_picture import scene_picture
@@ -104,6 +105,35 @@ class WindowSizeTest(RecorderCase):
             self.assertEqual(recorder.capture_size(), (expected_width, height), "after typing %s" % typed)
         self.assertEqual(recorder.text(WIDTH_BOX), "640")
         self.assertEqual(recorder.text(HEIGHT_BOX), str(height))
+
+    def test_a_typed_size_keeps_the_whole_window_on_the_screen_and_the_boxes_show_the_size_in_force(self):
+        screen_width, screen_height = (int(v) for v in xdotool("getdisplaygeometry").split())
+        recorder = self.recorder(window_settings(200, 150, 551, 335))
+        for box in (WIDTH_BOX, HEIGHT_BOX):
+            self.driver.call("settext", recorder.window, box, "8000")
+        wait_until(lambda: recorder.window_rect()[2] - recorder.window_rect()[0] >= screen_width - 10,
+                   "the window as wide as the screen")
+        wait_until(lambda: recorder.window_rect()[3] - recorder.window_rect()[1] >= screen_height - 10,
+                   "the window as high as the screen")
+        left, top, right, bottom = recorder.window_rect()
+        self.assertGreaterEqual((left, top), (0, 0))
+        self.assertLessEqual((right, bottom), (screen_width, screen_height))
+        for control in (RECORD, WIDTH_BOX):
+            control_left, control_top, control_right, control_bottom = self.driver.rect(recorder.window, control)
+            self.assertTrue(0 <= control_left and control_right <= screen_width and control_bottom <= screen_height)
+        width, height = recorder.capture_size()
+        wait_until(lambda: recorder.text(WIDTH_BOX) == str(width), "the width in force in its box")
+        self.assertEqual(recorder.text(HEIGHT_BOX), str(height))
+        # Too small a size is not taken; leaving the box shows the one in force.
+        for box in (WIDTH_BOX, HEIGHT_BOX):
+            self.driver.call("settext", recorder.window, box, "1")
+        xdotool("windowactivate", "--sync", x_window(STOPPED_TITLE))
+        for control in (WIDTH_BOX, MAX_FPS):
+            control_left, control_top, control_right, control_bottom = self.driver.rect(recorder.window, control)
+            xdotool("mousemove", (control_left + control_right) // 2, (control_top + control_bottom) // 2, "click", 1)
+        wait_until(lambda: recorder.text(WIDTH_BOX) == str(width), "the width in force in its box")
+        wait_until(lambda: recorder.text(HEIGHT_BOX) == str(height), "the height in force in its box")
+        self.assertEqual(recorder.capture_size(), (width, height))
 
     def test_narrowing_hides_the_frame_rate_and_size_controls_and_widening_shows_them(self):
         recorder = self.recorder(window_settings(50, 50, 600, 400))

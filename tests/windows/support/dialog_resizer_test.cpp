@@ -9,9 +9,9 @@
 #include <cmath>
 #include <vector>
 
+#include "system/windows_family.h"
 #include "windows/support/dialog_resizer.h"
 #include "windows/support/unique_handle.h"
-#include "windows/support/windows_family.h"
 
 namespace vistrel {
 namespace {

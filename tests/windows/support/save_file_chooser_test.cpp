@@ -9,13 +9,14 @@
 #include <string>
 #include <thread>
 
-#include "windows/resources/resource_ids.h"
+#include "system/utf8_win32.h"
+#include "system/windows_family.h"
 #include "tests/windows/support/dialog_driver.h"
 #include "tests/windows/support/scratch_directory.h"
+#include "windows/resources/resource_ids.h"
 #include "windows/support/save_dialog_rules.h"
 #include "windows/support/save_file_chooser.h"
-#include "windows/support/utf8_win32.h"
-#include "windows/support/windows_family.h"
+#include "windows/support/utf8_dialogs.h"
 
 namespace vistrel {
 namespace {

@@ -51,7 +51,8 @@ class RecordingTest(SessionCase):
         # due; one taken late lets the next come sooner. So any k frames
         # after a frame span at least k - 1 intervals.
         interval = 1000 // FPS
-        taken = [sum(delays[:i + 1]) for i in range(len(delays))]
+        # The last frame may be the last picture once more, at the stop.
+        taken = [sum(delays[:i + 1]) for i in range(len(delays) - 1)]
         for i in range(len(taken)):
             for j in range(i + 1, len(taken)):
                 self.assertGreaterEqual(taken[j] - taken[i], (j - i - 1) * interval, delays)
@@ -81,6 +82,26 @@ class RecordingTest(SessionCase):
                 self.assertGreaterEqual(sum(delays), expected)
                 self.assertLessEqual(sum(delays), expected + INTERVAL_MS + LOAD_SLACK_MS)
                 self.assertGreaterEqual(elapsed, 1500)
+
+    def test_the_last_picture_lasts_until_the_stop(self):
+        # One frame a second over a still screen, stopped well after the
+        # last one: the time since it belongs to the file too.
+        scene = self.scene(AREA)
+        scene.show_number(1)
+        for name in ("still.vrl", "still.gif"):
+            with self.subTest(name):
+                path = self.path(name)
+                recording = self.recording(["--area", area_argument(AREA), "--fps", "1", "--quiet", path])
+                time.sleep(3.6)
+                stopped_ms = (time.monotonic() - recording.started) * 1000
+                recording.signal(2)
+                status, out, err = recording.wait()
+                self.assertEqual((status, err), (0, ""))
+                frames, delays = (stream_frames if name.endswith(".vrl") else gif_frames)(path)
+                # The GIF starts at its first frame, a second in.
+                total_ms = sum(delays) + (0 if name.endswith(".vrl") else 1000)
+                self.assertGreaterEqual(total_ms, stopped_ms - LOAD_SLACK_MS)
+                self.assertLessEqual(total_ms, (recording.ended - recording.started) * 1000 + 50)
 
     def record_quietly(self, arguments):
         from x11_e2e_support import record

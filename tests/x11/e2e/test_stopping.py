@@ -201,6 +201,38 @@ class StoppingTest(SessionCase):
         self.assertTrue(gif.complete)
         self.assertGreaterEqual(len(gif.frames), 1)
 
+    def test_with_standard_error_closed_it_ends_and_finishes_the_file(self):
+        # The closed descriptor would be taken by the X connection, which the
+        # closing messages would then be written into.
+        self.changing_scene()
+        closed = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                      preexec_fn=lambda: os.close(2))
+        area = ["--area", area_argument(AREA)]
+        for name, arguments, stop in (("timed.gif", area + ["--duration", "1"], None),
+                                      ("terminated.vrl", area, signal.SIGTERM),
+                                      ("off-screen.gif", ["--area", "64x64+5000+0"], None)):
+            with self.subTest(name):
+                path = self.path(name)
+                recording = self.recording(arguments + [path], **closed)
+                if stop is not None:
+                    wait_until(lambda: file_size(path) > 0, "the recording to begin")
+                    time.sleep(1.0)
+                    recording.signal(stop)
+                try:
+                    status = recording.process.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    recording.process.kill()
+                    raise
+                if name.startswith("off-screen"):
+                    self.assertEqual(status, 1)
+                    self.assertFalse(os.path.exists(path))
+                elif name.endswith(".gif"):
+                    self.assertEqual(status, 0)
+                    self.assertTrue(read_gif(path).complete)
+                else:
+                    self.assertEqual(status, 0)
+                    self.assertTrue(read_stream(path).complete)
+
     def test_stopped_before_the_first_frame_it_leaves_no_file(self):
         path = self.path("too-soon.gif")
         recording = self.recording(["--area", area_argument(AREA), "--delay", "30", path])

@@ -72,6 +72,29 @@ class RecordingTest(WindowCase):
         total_ms = sum(frame.delay for frame in stream.frames)
         self.assertAlmostEqual(total_ms, wall_ms, delta=FRAME_INTERVAL_MS + LOAD_SLACK_MS)
 
+    def test_the_last_picture_lasts_until_the_stop(self):
+        # One frame a second over a still screen, stopped well after the
+        # last one: the time since it belongs to the file too.
+        show_on_root(scene_picture(0), self.folder)
+        for name in ("still.vrl", "still.gif"):
+            with self.subTest(name):
+                recorder = self.recorder(window_settings(160, 120, 660, 500, maxfps=1, lastfn=self.path(name)))
+                recorder.start_recording(name)
+                began = time.monotonic()
+                time.sleep(3.6)
+                before_ms = (time.monotonic() - began) * 1000
+                recorder.click("stop")
+                after_ms = (time.monotonic() - began) * 1000
+                recorder.wait_title(lambda t: t.startswith("Vistrel v1.25"), "the recording to stop")
+                recorder.quit()
+                if name.endswith(".vrl"):
+                    total_ms = sum(frame.delay for frame in read_stream(self.path(name)).frames)
+                else:
+                    # The GIF starts at its first frame, a second in.
+                    total_ms = sum(frame.delay_cs * 10 for frame in read_gif(self.path(name)).frames) + 1000
+                self.assertGreaterEqual(total_ms, before_ms - 50)
+                self.assertLessEqual(total_ms, after_ms + 2 * LOAD_SLACK_MS)
+
     def test_press_rings_mark_the_pointer_while_a_button_is_held(self):
         show_on_root(scene_picture(2), self.folder)
         recorder = self.recorder(window_settings(160, 120, 500, 400, lastfn=self.path("rings.vrl"), prefs=MOUSE_PRESS))

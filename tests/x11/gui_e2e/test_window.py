@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from gui_support import (PROGRAM, WindowCase, active_window, differing_box, differing_box_16, park_pointer,
+from gui_support import (PROGRAM, SCREEN_HEIGHT, SCREEN_WIDTH, WindowCase, active_window, differing_box, differing_box_16, park_pointer,
                          read_settings, run, scene_picture, screenshot, show_on_root, stream_frame_image, wait_until,
                          window_settings, xdotool)
 from stream_decoding import read_stream
@@ -98,6 +98,39 @@ class WindowTest(WindowCase):
                 want = lambda size: all(e is None or e == s for e, s in zip(expected, size))
                 wait_until(lambda: want(recorder.capture_rect()[2:]), "capture size %s" % (expected,))
         self.assertEqual(recorder.capture_rect()[:2], (left, top))
+
+    def test_a_typed_size_keeps_the_whole_window_on_the_screen_and_the_boxes_show_the_size_in_force(self):
+        recorder = self.recorder(window_settings(200, 150, 551, 335))
+        width, height = recorder.capture_rect()[2:]
+
+        def type_into(box, text, keys=("ctrl+a",)):
+            recorder.click(box)
+            for key in keys:
+                xdotool("key", key)
+            xdotool("type", text)
+
+        # Too small a width is not taken; leaving the box shows the width in
+        # force, so that a 0 typed after it makes ten times that width (held
+        # to the screen's), where the 1 shown before made 10, not taken either.
+        type_into("width", "1")
+        recorder.click("maxfps")
+        type_into("width", "0", keys=("End",))
+        wait_until(lambda: recorder.capture_rect()[2] > width, "the width typed after the one in force")
+        # However large the typed size, the whole window stays on the screen.
+        for box in ("width", "height"):
+            type_into(box, "99999")
+        # The digits come one by one: 999 is taken as it is, the rest held
+        # to the screen.
+        wait_until(lambda: recorder.capture_rect()[3] > SCREEN_HEIGHT - 200, "the height held to the screen's")
+
+        def on_screen(name):
+            left, top, control_width, control_height, shown = recorder.geometry()[name]
+            return left >= 0 and top >= 0 and left + control_width <= SCREEN_WIDTH and \
+                top + control_height <= SCREEN_HEIGHT
+
+        for name in ("capture", "record", "stop", "width", "height"):
+            wait_until(lambda: on_screen(name), "%s on the screen" % name)
+        self.assertGreater(recorder.capture_rect()[2], SCREEN_WIDTH - 100)
 
     def test_narrowing_the_window_hides_the_frame_rate_and_size_controls_before_they_reach_record(self):
         recorder = self.recorder(window_settings(160, 120, 500, 400))

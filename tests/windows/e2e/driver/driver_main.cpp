@@ -280,6 +280,24 @@ const std::map<std::string, std::pair<std::size_t, Command>>& commands() {
                        SWP_NOZORDER | SWP_NOACTIVATE);
           return std::string();
         }}},
+      // name DIALOG: the text of the save dialog's file name box.
+      {"name",
+       {1,
+        [](const Arguments& a) {
+          HWND edit = fileNameEdit(toWindow(a[0]));
+          if (!edit) return std::string("error no file name box");
+          return percentEncode(narrow(windowText(edit)));
+        }}},
+      // setname DIALOG TEXT: puts the text into the file name box, as a paste does.
+      {"setname",
+       {2,
+        [](const Arguments& a) {
+          HWND edit = fileNameEdit(toWindow(a[0]));
+          if (!edit) return std::string("error no file name box");
+          const std::wstring text = widen(a[1]);
+          SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+          return std::string();
+        }}},
       // save DIALOG PATH: answers the save dialog with the path.
       {"save",
        {2,

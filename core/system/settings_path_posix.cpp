@@ -1,14 +1,12 @@
-// programSettingsPath: the environment read from /proc, the variables and
-// the password database.
-#include "gtk/program_settings.h"
+// The settings file's search on the native systems, from the executable's
+// path (/proc/self/exe), $XDG_CONFIG_HOME and the home folder.
+#include "system/settings_path.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
-
-#include "gtk/settings_location.h"
 
 namespace vistrel {
 
@@ -30,7 +28,7 @@ const char* homeFolder() {
 
 }  // namespace
 
-std::string programSettingsPath() {
+std::string locateSettingsFile() {
   SettingsEnvironment environment;
   environment.executablePath = executablePath();
   environment.xdgConfigHome = std::getenv("XDG_CONFIG_HOME");

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "system/utf8_file_stream.h"
+#include "system/windows_family.h"
 #include "tests/windows/support/scratch_directory.h"
-#include "files/utf8_file_stream.h"
-#include "windows/support/windows_family.h"
 
 namespace vistrel {
 namespace {

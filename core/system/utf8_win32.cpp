@@ -1,14 +1,14 @@
 // The UTF-8 layer over the Windows API: the UTF-8 test, the strict and
 // fallback conversions, and the wrappers that pick the wide or the ANSI
-// function (the save dialog's wrapper lives in save_file_name_utf8.cpp).
-#include "windows/support/utf8_win32.h"
+// function (the dialogs' wrappers live in windows/support/utf8_dialogs.h).
+#include "system/utf8_win32.h"
 
 #include <algorithm>
 #include <new>
 
-#include "windows/support/utf8_conversion.h"
-#include "windows/support/wide_path_buffer.h"
-#include "windows/support/windows_family.h"
+#include "system/utf8_conversion.h"
+#include "system/wide_path_buffer.h"
+#include "system/windows_family.h"
 
 namespace vistrel {
 
@@ -86,17 +86,9 @@ std::unique_ptr<wchar_t[]> toWide(const char* text, int* capacityUnits, int mini
   return wide;
 }
 
-std::string dialogItemTextUtf8(HWND dialog, int id, std::size_t maxBytes) {
-  HWND item = GetDlgItem(dialog, id);
-  const int units = GetWindowTextLengthW(item);
-  if (units <= 0) return std::string();
-  std::unique_ptr<wchar_t[]> wide(new (std::nothrow) wchar_t[static_cast<std::size_t>(units) + 1]);
-  if (!wide) return std::string();
-  GetWindowTextW(item, wide.get(), units + 1);
-  std::string text(maxBytes + 1, '\0');
-  const int length = wideToUtf8Cut(wide.get(), text.data(), static_cast<int>(text.size()));
-  text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-  return text;
+std::wstring toWideString(const char* text) {
+  const std::unique_ptr<wchar_t[]> wide = toWide(text);
+  return wide ? std::wstring(wide.get()) : std::wstring();
 }
 
 bool getCurrentDirectoryUtf8(char* buffer, int size) {

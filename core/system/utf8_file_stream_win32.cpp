@@ -6,7 +6,7 @@
 // A writer's exclusive hold on its file is the sharing mode of its handle:
 // others may read, nobody else may write. The system checks the sharing mode
 // before it empties the file, so a refused writer leaves the file intact.
-#include "files/utf8_file_stream.h"
+#include "system/utf8_file_stream.h"
 
 #include <windows.h>
 
@@ -16,8 +16,8 @@
 #include <memory>
 #include <new>
 
-#include "windows/support/utf8_conversion.h"
-#include "windows/support/windows_family.h"
+#include "system/utf8_conversion.h"
+#include "system/windows_family.h"
 
 namespace vistrel {
 namespace {

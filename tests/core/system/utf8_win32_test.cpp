@@ -7,11 +7,11 @@
 
 #include <string>
 
+#include "system/utf8_win32.h"
+#include "system/wide_path_buffer.h"
+#include "system/windows_family.h"
 #include "tests/windows/support/scratch_directory.h"
 #include "windows/support/unique_handle.h"
-#include "windows/support/utf8_win32.h"
-#include "windows/support/wide_path_buffer.h"
-#include "windows/support/windows_family.h"
 
 namespace vistrel {
 namespace {

@@ -1,7 +1,7 @@
 // openFileUtf8 for systems whose file names are bytes: a UTF-8 path already
 // is the name, so it goes to std::fopen unchanged. A writer's exclusive
 // hold on its file is a flock lock, taken before the file is emptied.
-#include "files/utf8_file_stream.h"
+#include "system/utf8_file_stream.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,6 +1,6 @@
 // Where the settings file is looked for: beside the program first, then the
 // user's folder, and what is left when neither can be had.
-#include "recording/settings_path.h"
+#include "system/settings_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,17 @@
-// The two conversions to UTF-16 under the UTF-8 layer. Windows only.
+// The conversions between UTF-8 and UTF-16 under the UTF-8 layer. Windows
+// only.
 #pragma once
 
+#include <string>
+
 namespace vistrel {
+
+// Whole texts for people (window texts, message boxes, command lines), where
+// a sequence that does not convert becomes U+FFFD rather than failing the
+// rest: text as UTF-16, and wide text as UTF-8. Empty for empty text and
+// when memory runs out.
+std::wstring utf8ToWideText(const std::string& text);
+std::string wideToUtf8Text(const wchar_t* text);
 
 // Units (terminator included) that the strict UTF-8 conversion of text
 // needs; 0 when text is not valid UTF-8.

@@ -1,5 +1,5 @@
 // The NT-family test, with the override that tests use.
-#include "windows/support/windows_family.h"
+#include "system/windows_family.h"
 
 #include <windows.h>
 

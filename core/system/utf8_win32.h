@@ -9,11 +9,7 @@
 
 #include <windows.h>
 
-#include <commdlg.h>
-
-#include <cstddef>
 #include <memory>
-#include <string>
 
 namespace vistrel {
 
@@ -28,6 +24,8 @@ bool needsWideApi(const char* text);
 // least minimumUnits units; its capacity in units goes to *capacityUnits when
 // that is given. Answers null for null text or when memory runs out.
 std::unique_ptr<wchar_t[]> toWide(const char* text, int* capacityUnits = nullptr, int minimumUnits = 0);
+// The same as a string; empty for null text or when memory runs out.
+std::wstring toWideString(const char* text);
 
 // Writes the current directory as UTF-8 into buffer (size bytes, terminator
 // included). Answers false, with an empty buffer, when it does not fit.
@@ -44,16 +42,5 @@ HMODULE loadLibraryUtf8(const char* name);
 // is final (the ANSI function gets the bytes only when they do not convert).
 HANDLE createFileUtf8(const char* path, DWORD desiredAccess, DWORD shareMode, SECURITY_ATTRIBUTES* security,
                       DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
-
-// The text of dialog item id as UTF-8, cut at a character boundary to at
-// most maxBytes; empty when the item has none or memory runs out.
-std::string dialogItemTextUtf8(HWND dialog, int id, std::size_t maxBytes);
-
-// GetSaveFileName for a record whose strings (filter list, file buffer,
-// initial folder, title, default extension) are UTF-8. The caller sets
-// lStructSize to sizeof(OPENFILENAME_NT4A). On success the chosen path is in
-// lpstrFile as UTF-8 (cut when it does not fit nMaxFile - 1 bytes), and
-// nFileOffset and nFileExtension are byte offsets into it.
-bool getSaveFileNameUtf8(OPENFILENAME_NT4A* record);
 
 }  // namespace vistrel

@@ -1,7 +1,6 @@
-// The choice of the native program's settings file.
-#include "gtk/settings_location.h"
-
-#include "recording/settings_path.h"
+// The choice of the settings file from the program's own path, on Windows
+// and on the native systems.
+#include "system/settings_path.h"
 
 namespace vistrel {
 
@@ -29,6 +28,18 @@ std::string chooseLinuxSettingsPath(const SettingsEnvironment& environment) {
   }
   if (!besideProgram.empty()) return besideProgram;
   return SettingsFileName;
+}
+
+std::string chooseSettingsPath(const std::string& modulePath, const SettingsProbes& probes) {
+  std::string path = SettingsFileName;
+  const std::size_t separator = modulePath.rfind('\\');
+  if (separator != std::string::npos && separator > 0) {
+    path = modulePath.substr(0, separator) + "\\" + SettingsFileName;
+    if (probes.fileOpens && probes.fileOpens(path)) return path;
+  }
+  std::string folder;
+  if (probes.readAppDataFolder && probes.readAppDataFolder(folder)) path = folder + "\\" + SettingsFileName;
+  return path;
 }
 
 }  // namespace vistrel

@@ -1,7 +1,7 @@
 // Where the native program keeps its settings: beside the executable when a
 // file is there, else in the XDG configuration folder, else under the home
 // folder's .config.
-#include "gtk/settings_location.h"
+#include "system/settings_path.h"
 
 #include <gtest/gtest.h>
 

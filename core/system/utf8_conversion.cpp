@@ -1,9 +1,11 @@
-// Strict UTF-8 and ANSI conversions to UTF-16 and the cut conversion back to
-// UTF-8, shared by the UTF-8 layer and the save-file chooser.
-#include "windows/support/utf8_conversion.h"
+// The whole-text conversions, the strict UTF-8 and ANSI conversions to UTF-16
+// and the cut conversion back to UTF-8, shared by the UTF-8 layer, the
+// windows and the converter.
+#include "system/utf8_conversion.h"
 
 #include <windows.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -20,6 +22,26 @@ int trimToSequenceStart(const char* text, int length) {
 }
 
 }  // namespace
+
+std::wstring utf8ToWideText(const std::string& text) {
+  if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  if (units <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), units);
+  return wide;
+}
+
+std::string wideToUtf8Text(const wchar_t* text) {
+  if (text == nullptr) return std::string();
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 1) return std::string();
+  std::string converted(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, converted.data(), bytes, nullptr, nullptr);
+  converted.resize(static_cast<std::size_t>(bytes) - 1);
+  return converted;
+}
 
 int strictUtf8Units(const char* text) {
   return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
