@@ -4,26 +4,20 @@
 #include "wayland/gui/picker_window.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <glib-unix.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
-#include "gtk/gtk_handles.h"
 #include "gtk/insert_dialog.h"
 #include "gtk/save_chooser.h"
 #include "raster/memory_bitmap.h"
-#include "recording/ini_settings_file.h"
 #include "recording/window_placement.h"
 #include "system/clock.h"
-#include "system/settings_path.h"
 #include "wayland/gui/area_picker.h"
 #include "wayland/gui/frame_geometry.h"
-#include "wayland/portal/portal_capture_backend.h"
 
 namespace vistrel {
 
@@ -368,35 +362,5 @@ bool PickerWindow::grabFrame(PixelBitmap& frame, bool) {
 }
 
 std::uint32_t PickerWindow::now() const { return monotonicMilliseconds(); }
-
-namespace {
-
-gboolean onSignal(gpointer self) {
-  static_cast<PickerWindow*>(self)->close();
-  return G_SOURCE_CONTINUE;
-}
-
-}  // namespace
-
-int runPickerWindowProgram(int argc, char** argv) {
-  gdk_set_allowed_backends("wayland");
-  if (!gtk_init_check(&argc, &argv)) {
-    std::fprintf(stderr, "vistrel: GTK cannot open a window on this Wayland compositor.\n");
-    return 1;
-  }
-  std::string problem;
-  std::unique_ptr<CaptureBackend> backend = openPortalCaptureBackend("", &problem);
-  if (!backend) {
-    std::fprintf(stderr, "vistrel: %s\n", problem.c_str());
-    return 1;
-  }
-  const IniSettingsFile settings(locateSettingsFile());
-  PickerWindow window(settings, std::move(backend));
-  const SourceId interrupt(g_unix_signal_add(SIGINT, onSignal, &window));
-  const SourceId terminate(g_unix_signal_add(SIGTERM, onSignal, &window));
-  window.open();
-  gtk_main();
-  return 0;
-}
 
 }  // namespace vistrel

@@ -111,9 +111,4 @@ class PickerWindow final : public RecorderView, public DialogOwner {
   int pressX = 0, pressY = 0, pointerX = 0, pointerY = 0;
 };
 
-// The program with the picker: what "vistrel" without arguments runs in a
-// Wayland session whose compositor has no layer shell. Answers the exit
-// status.
-int runPickerWindowProgram(int argc, char** argv);
-
 }  // namespace vistrel

@@ -17,14 +17,45 @@
 #include "system/settings_path.h"
 #include "wayland/gui/frame_window.h"
 #include "wayland/gui/picker_window.h"
+#include "wayland/portal/portal_capture_backend.h"
 
 namespace vistrel {
 
 namespace {
 
+template <class Window>
 gboolean onSignal(gpointer self) {
-  static_cast<FrameWindow*>(self)->close();
+  static_cast<Window*>(self)->close();
   return G_SOURCE_CONTINUE;
+}
+
+// Opens window and runs GTK's main loop until it closes.
+template <class Window>
+int runWindow(Window& window) {
+  const SourceId interrupt(g_unix_signal_add(SIGINT, onSignal<Window>, &window));
+  const SourceId terminate(g_unix_signal_add(SIGTERM, onSignal<Window>, &window));
+  window.open();
+  gtk_main();
+  return 0;
+}
+
+// The area picker, recording through the desktop's portal, whose dialog
+// comes first.
+int runPickerWindowProgram(int argc, char** argv) {
+  gdk_set_allowed_backends("wayland");
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "vistrel: GTK cannot open a window on this Wayland compositor.\n");
+    return 1;
+  }
+  std::string problem;
+  std::unique_ptr<CaptureBackend> backend = openPortalCaptureBackend("", &problem);
+  if (!backend) {
+    std::fprintf(stderr, "vistrel: %s\n", problem.c_str());
+    return 1;
+  }
+  const IniSettingsFile settings(locateSettingsFile());
+  PickerWindow window(settings, std::move(backend));
+  return runWindow(window);
 }
 
 }  // namespace
@@ -57,11 +88,7 @@ int runWaylandWindowProgram(int argc, char** argv) {
   const IniSettingsFile settings(settingsPath);
 
   FrameWindow window(settings, std::move(connection), *output);
-  const SourceId interrupt(g_unix_signal_add(SIGINT, onSignal, &window));
-  const SourceId terminate(g_unix_signal_add(SIGTERM, onSignal, &window));
-  window.open();
-  gtk_main();
-  return 0;
+  return runWindow(window);
 }
 
 }  // namespace vistrel
