@@ -125,6 +125,16 @@ void onFrameRateBox(MainWindow& window) {
   frameRateFromBox(boxText(window.mainWindow, IDC_MAX_FPS), &window.run.maxfps);
 }
 
+// Leaving the box shows the rate in force, which a typed rate outside the
+// box's range is not.
+void showFrameRateInForce(MainWindow& window) {
+  const std::string inForce = fieldText(MaxFpsField, window.run.maxfps);
+  if (boxText(window.mainWindow, IDC_MAX_FPS) == inForce) return;
+  ++window.updatingFields;
+  SetDlgItemTextA(window.mainWindow, IDC_MAX_FPS, inForce.c_str());
+  --window.updatingFields;
+}
+
 // The whole window stays on its monitor's work area, however large the
 // typed size.
 void resizeToTypedSize(MainWindow& window, int addedWidth, int addedHeight) {
@@ -167,6 +177,7 @@ void onCommand(MainWindow& window, int id, int notification) {
       break;
     case IDC_MAX_FPS:
       if (notification == EN_CHANGE) onFrameRateBox(window);
+      if (notification == EN_KILLFOCUS) showFrameRateInForce(window);
       break;
     case IDC_CAPTURE_WIDTH:
     case IDC_CAPTURE_HEIGHT:

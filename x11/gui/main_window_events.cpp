@@ -110,6 +110,19 @@ void onFrameRateBox(GtkEditable*, gpointer self) {
   frameRateFromBox(entryText(window.control(BarControl::MaxFpsBox)), &window.run.maxfps);
 }
 
+// Leaving the box shows the rate in force, which a typed rate outside the
+// box's range is not.
+gboolean onFrameRateBoxLeft(GtkWidget*, GdkEvent*, gpointer self) {
+  MainWindow& window = of(self);
+  const std::string inForce = fieldText(MaxFpsField, window.run.maxfps);
+  if (entryText(window.control(BarControl::MaxFpsBox)) != inForce) {
+    ++window.updatingFields;
+    gtk_entry_set_text(GTK_ENTRY(window.control(BarControl::MaxFpsBox)), inForce.c_str());
+    --window.updatingFields;
+  }
+  return FALSE;
+}
+
 // The whole window, the window manager's frame included, stays on its
 // monitor's work area, however large the typed size.
 void resizeToTypedSize(MainWindow& window, long long addedWidth, long long addedHeight) {
@@ -195,6 +208,7 @@ void MainWindow::open() {
     g_signal_connect(control(box), "insert-text", G_CALLBACK(onNumberBoxInsert), this);
   }
   g_signal_connect(control(BarControl::MaxFpsBox), "changed", G_CALLBACK(onFrameRateBox), this);
+  g_signal_connect(control(BarControl::MaxFpsBox), "focus-out-event", G_CALLBACK(onFrameRateBoxLeft), this);
   g_signal_connect(control(BarControl::WidthBox), "changed", G_CALLBACK(onSizeBox), this);
   g_signal_connect(control(BarControl::HeightBox), "changed", G_CALLBACK(onSizeBox), this);
   for (BarControl box : {BarControl::WidthBox, BarControl::HeightBox}) {

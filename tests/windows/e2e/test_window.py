@@ -134,6 +134,12 @@ class WindowSizeTest(RecorderCase):
         wait_until(lambda: recorder.text(WIDTH_BOX) == str(width), "the width in force in its box")
         wait_until(lambda: recorder.text(HEIGHT_BOX) == str(height), "the height in force in its box")
         self.assertEqual(recorder.capture_size(), (width, height))
+        # A frame rate outside the box's range is not taken either; leaving
+        # the box (which has the focus now) shows the rate in force.
+        self.driver.call("settext", recorder.window, MAX_FPS, "0")
+        control_left, control_top, control_right, control_bottom = self.driver.rect(recorder.window, WIDTH_BOX)
+        xdotool("mousemove", (control_left + control_right) // 2, (control_top + control_bottom) // 2, "click", 1)
+        wait_until(lambda: recorder.text(MAX_FPS) == "10", "the frame rate in force in its box")
 
     def test_narrowing_hides_the_frame_rate_and_size_controls_and_widening_shows_them(self):
         recorder = self.recorder(window_settings(50, 50, 600, 400))
