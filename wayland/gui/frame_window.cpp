@@ -73,44 +73,44 @@ void FrameWindow::build() {
   gtk_widget_set_vexpand(space, TRUE);
   gtk_box_pack_start(GTK_BOX(column), space, TRUE, TRUE, 0);
 
-  GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-  gtk_widget_set_size_request(bar, -1, FrameBarHeight - 4);
-  gtk_widget_set_margin_start(bar, FrameBorder);
-  gtk_widget_set_margin_end(bar, FrameBorder);
-  gtk_widget_set_margin_bottom(bar, 2);
-  recordButton = gtk_button_new_with_label("Record...");
-  stopButton = gtk_button_new_with_label("Stop");
-  insertButton = gtk_button_new_with_label("Insert");
-  closeButton = gtk_button_new_with_label("Close");
-  titleLabel = gtk_label_new("");
-  statusLabel = gtk_label_new("");
-  gtk_label_set_ellipsize(GTK_LABEL(statusLabel), PANGO_ELLIPSIZE_END);
-  gtk_label_set_ellipsize(GTK_LABEL(titleLabel), PANGO_ELLIPSIZE_END);
-  gtk_widget_set_hexpand(statusLabel, TRUE);
-  gtk_box_pack_start(GTK_BOX(bar), recordButton, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(bar), stopButton, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(bar), insertButton, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(bar), titleLabel, FALSE, FALSE, 4);
-  gtk_box_pack_start(GTK_BOX(bar), statusLabel, TRUE, TRUE, 4);
-  gtk_box_pack_end(GTK_BOX(bar), closeButton, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(column), bar, FALSE, FALSE, 0);
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+  gtk_widget_set_size_request(row, -1, FrameBarHeight - 4);
+  gtk_widget_set_margin_start(row, FrameBorder);
+  gtk_widget_set_margin_end(row, FrameBorder);
+  gtk_widget_set_margin_bottom(row, 2);
+  bar.recordButton = gtk_button_new_with_label("Record...");
+  bar.stopButton = gtk_button_new_with_label("Stop");
+  bar.insertButton = gtk_button_new_with_label("Insert");
+  bar.closeButton = gtk_button_new_with_label("Close");
+  bar.titleLabel = gtk_label_new("");
+  bar.statusLabel = gtk_label_new("");
+  gtk_label_set_ellipsize(GTK_LABEL(bar.statusLabel), PANGO_ELLIPSIZE_END);
+  gtk_label_set_ellipsize(GTK_LABEL(bar.titleLabel), PANGO_ELLIPSIZE_END);
+  gtk_widget_set_hexpand(bar.statusLabel, TRUE);
+  gtk_box_pack_start(GTK_BOX(row), bar.recordButton, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), bar.stopButton, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), bar.insertButton, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), bar.titleLabel, FALSE, FALSE, 4);
+  gtk_box_pack_start(GTK_BOX(row), bar.statusLabel, TRUE, TRUE, 4);
+  gtk_box_pack_end(GTK_BOX(row), bar.closeButton, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
 
   g_signal_connect(window, "draw", G_CALLBACK(onDraw), this);
   g_signal_connect(window, "size-allocate", G_CALLBACK(onSizeAllocate), this);
   g_signal_connect(events, "button-press-event", G_CALLBACK(onPress), this);
   g_signal_connect(events, "motion-notify-event", G_CALLBACK(onMotion), this);
   g_signal_connect(events, "button-release-event", G_CALLBACK(onRelease), this);
-  g_signal_connect(recordButton, "clicked", G_CALLBACK(onRecord), this);
-  g_signal_connect(stopButton, "clicked", G_CALLBACK(onStop), this);
-  g_signal_connect(insertButton, "clicked", G_CALLBACK(onInsert), this);
-  g_signal_connect(closeButton, "clicked", G_CALLBACK(onClose), this);
+  g_signal_connect(bar.recordButton, "clicked", G_CALLBACK(onRecord), this);
+  g_signal_connect(bar.stopButton, "clicked", G_CALLBACK(onStop), this);
+  g_signal_connect(bar.insertButton, "clicked", G_CALLBACK(onInsert), this);
+  g_signal_connect(bar.closeButton, "clicked", G_CALLBACK(onClose), this);
   g_signal_connect_swapped(window, "delete-event", G_CALLBACK(+[](FrameWindow* self) {
                              self->close();
                              return TRUE;
                            }),
                            this);
   gtk_widget_show_all(window);
-  gtk_widget_hide(insertButton);
+  gtk_widget_hide(bar.insertButton);
   // The geometry is told once the surface with its input region has been
   // committed: after GDK's own handler of the frame's end.
   g_signal_connect_swapped(gtk_widget_get_frame_clock(window), "after-paint",
@@ -138,8 +138,8 @@ void FrameWindow::open() {
 
 void FrameWindow::close() {
   if (closed) return;
-  if (controller.inTick() || activeDialog != nullptr) {
-    if (activeDialog != nullptr) gtk_dialog_response(GTK_DIALOG(activeDialog), GTK_RESPONSE_DELETE_EVENT);
+  if (controller.inTick() || dialogs.anyOpen()) {
+    dialogs.dismissInnermost();
     return;
   }
   closed = true;
@@ -183,11 +183,11 @@ void FrameWindow::publishGeometry() {
     return std::to_string(place.left + x) + " " + std::to_string(place.top + y);
   };
   const ScreenRect hole = holeOf(place);
-  const std::string line = "frame " + std::to_string(place.left) + " " + std::to_string(place.top) + " " +
-                           std::to_string(place.width) + " " + std::to_string(place.height) + " hole " +
-                           std::to_string(hole.left) + " " + std::to_string(hole.top) + " " +
-                           std::to_string(hole.width) + " " + std::to_string(hole.height) + " record " +
-                           centre(recordButton) + " stop " + centre(stopButton) + " close " + centre(closeButton);
+  const std::string line =
+      "frame " + std::to_string(place.left) + " " + std::to_string(place.top) + " " + std::to_string(place.width) +
+      " " + std::to_string(place.height) + " hole " + std::to_string(hole.left) + " " + std::to_string(hole.top) + " " +
+      std::to_string(hole.width) + " " + std::to_string(hole.height) + " record " + centre(bar.recordButton) +
+      " stop " + centre(bar.stopButton) + " close " + centre(bar.closeButton);
   if (line == lastGeometry) return;
   lastGeometry = line;
   std::printf("%s\n", line.c_str());
@@ -304,31 +304,15 @@ void FrameWindow::leaveRecordingLook() {
   gtk_widget_queue_draw(window);
 }
 
-void FrameWindow::setTitle(const std::string& title) {
-  if (title != gtk_label_get_text(GTK_LABEL(titleLabel))) gtk_label_set_text(GTK_LABEL(titleLabel), title.c_str());
-}
+void FrameWindow::setTitle(const std::string& title) { bar.setTitle(title); }
 
-void FrameWindow::setStatusText(const std::string& text) {
-  if (text != gtk_label_get_text(GTK_LABEL(statusLabel))) gtk_label_set_text(GTK_LABEL(statusLabel), text.c_str());
-}
+void FrameWindow::setStatusText(const std::string& text) { bar.setStatusText(text); }
 
-void FrameWindow::showControls(const RecorderControls& controls) {
-  gtk_button_set_label(GTK_BUTTON(recordButton), controls.recordText);
-  gtk_widget_set_sensitive(stopButton, controls.stopEnabled);
-  gtk_widget_set_visible(insertButton, controls.insertShown);
-  gtk_widget_set_visible(statusLabel, controls.statusShown);
-  gtk_widget_set_sensitive(closeButton, !controls.stopEnabled);
-}
+void FrameWindow::showControls(const RecorderControls& controls) { bar.show(controls); }
 
 void FrameWindow::runInsertDialog(RecordingRun& run) { vistrel::runInsertDialog(*this, run); }
 
-int FrameWindow::runDialog(GtkWidget* dialog) {
-  GtkWidget* outer = activeDialog;
-  activeDialog = dialog;
-  const int response = gtk_dialog_run(GTK_DIALOG(dialog));
-  activeDialog = outer;
-  return response;
-}
+int FrameWindow::runDialog(GtkWidget* dialog) { return dialogs.run(dialog); }
 
 void FrameWindow::startTick() {
   tick.start(CaptureTickMs, [this] {

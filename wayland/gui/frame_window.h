@@ -17,11 +17,13 @@
 #include <string>
 
 #include "gtk/dialog_owner.h"
+#include "gtk/modal_dialogs.h"
 #include "gtk/tick_timer.h"
 #include "recording/recording_controller.h"
 #include "recording/screen_rect.h"
 #include "recording/settings_store.h"
 #include "wayland/gui/frame_geometry.h"
+#include "wayland/gui/recorder_bar.h"
 #include "wayland/platform/screencopy_grabber.h"
 #include "wayland/platform/wayland_connection.h"
 
@@ -92,18 +94,13 @@ class FrameWindow final : public RecorderView, public DialogOwner {
   TickTimer tick;
 
   GtkWidget* window = nullptr;
-  GtkWidget* titleLabel = nullptr;
-  GtkWidget* statusLabel = nullptr;
-  GtkWidget* recordButton = nullptr;
-  GtkWidget* stopButton = nullptr;
-  GtkWidget* insertButton = nullptr;
-  GtkWidget* closeButton = nullptr;
+  RecorderBar bar;
 
   // The surface's place on the output, in its logical coordinates.
   ScreenRect place;
   bool recordingLook = false;
   bool closed = false;
-  GtkWidget* activeDialog = nullptr;
+  ModalDialogs dialogs;
   std::string lastGeometry;
   // What the screen copy last said was wrong, said once.
   std::string shownGrabProblem;

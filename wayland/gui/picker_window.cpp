@@ -51,33 +51,33 @@ void PickerWindow::buildControls() {
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
   gtk_container_set_border_width(GTK_CONTAINER(column), 6);
   gtk_container_add(GTK_CONTAINER(controls), column);
-  titleLabel = gtk_label_new("");
-  statusLabel = gtk_label_new("");
-  gtk_label_set_ellipsize(GTK_LABEL(statusLabel), PANGO_ELLIPSIZE_END);
-  gtk_label_set_width_chars(GTK_LABEL(statusLabel), 40);
-  gtk_box_pack_start(GTK_BOX(column), titleLabel, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(column), statusLabel, FALSE, FALSE, 0);
+  bar.titleLabel = gtk_label_new("");
+  bar.statusLabel = gtk_label_new("");
+  gtk_label_set_ellipsize(GTK_LABEL(bar.statusLabel), PANGO_ELLIPSIZE_END);
+  gtk_label_set_width_chars(GTK_LABEL(bar.statusLabel), 40);
+  gtk_box_pack_start(GTK_BOX(column), bar.titleLabel, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), bar.statusLabel, FALSE, FALSE, 0);
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-  recordButton = gtk_button_new_with_label("Record...");
-  stopButton = gtk_button_new_with_label("Stop");
-  insertButton = gtk_button_new_with_label("Insert");
+  bar.recordButton = gtk_button_new_with_label("Record...");
+  bar.stopButton = gtk_button_new_with_label("Stop");
+  bar.insertButton = gtk_button_new_with_label("Insert");
   areaButton = gtk_button_new_with_label("Area...");
-  closeButton = gtk_button_new_with_label("Close");
-  gtk_box_pack_start(GTK_BOX(row), recordButton, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(row), stopButton, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(row), insertButton, FALSE, FALSE, 0);
+  bar.closeButton = gtk_button_new_with_label("Close");
+  gtk_box_pack_start(GTK_BOX(row), bar.recordButton, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), bar.stopButton, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), bar.insertButton, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), areaButton, FALSE, FALSE, 0);
-  gtk_box_pack_end(GTK_BOX(row), closeButton, FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(row), bar.closeButton, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
 
-  g_signal_connect_swapped(recordButton, "clicked",
+  g_signal_connect_swapped(bar.recordButton, "clicked",
                            G_CALLBACK(+[](PickerWindow* self) { self->controller.pressRecord(); }), this);
-  g_signal_connect_swapped(stopButton, "clicked", G_CALLBACK(+[](PickerWindow* self) { self->controller.pressStop(); }),
-                           this);
-  g_signal_connect_swapped(insertButton, "clicked",
+  g_signal_connect_swapped(bar.stopButton, "clicked",
+                           G_CALLBACK(+[](PickerWindow* self) { self->controller.pressStop(); }), this);
+  g_signal_connect_swapped(bar.insertButton, "clicked",
                            G_CALLBACK(+[](PickerWindow* self) { self->controller.pressInsert(); }), this);
   g_signal_connect_swapped(areaButton, "clicked", G_CALLBACK(+[](PickerWindow* self) { self->showPicker(); }), this);
-  g_signal_connect_swapped(closeButton, "clicked", G_CALLBACK(+[](PickerWindow* self) { self->close(); }), this);
+  g_signal_connect_swapped(bar.closeButton, "clicked", G_CALLBACK(+[](PickerWindow* self) { self->close(); }), this);
   g_signal_connect_swapped(controls, "delete-event", G_CALLBACK(+[](PickerWindow* self) {
                              self->close();
                              return TRUE;
@@ -85,7 +85,7 @@ void PickerWindow::buildControls() {
                            this);
   g_signal_connect(controls, "map-event", G_CALLBACK(onMapped), this);
   gtk_widget_show_all(column);
-  gtk_widget_hide(insertButton);
+  gtk_widget_hide(bar.insertButton);
 }
 
 void PickerWindow::buildPicker() {
@@ -166,13 +166,13 @@ void PickerWindow::picked(const ScreenRect& rect) {
   gtk_widget_show(controls);
   gtk_window_present(GTK_WINDOW(controls));
   // Return records.
-  gtk_widget_grab_focus(recordButton);
+  gtk_widget_grab_focus(bar.recordButton);
 }
 
 void PickerWindow::close() {
   if (closed) return;
-  if (controller.inTick() || activeDialog != nullptr) {
-    if (activeDialog != nullptr) gtk_dialog_response(GTK_DIALOG(activeDialog), GTK_RESPONSE_DELETE_EVENT);
+  if (controller.inTick() || dialogs.anyOpen()) {
+    dialogs.dismissInnermost();
     return;
   }
   closed = true;
@@ -305,32 +305,18 @@ void PickerWindow::leaveRecordingLook() {
   gtk_widget_set_sensitive(areaButton, TRUE);
 }
 
-void PickerWindow::setTitle(const std::string& title) {
-  if (title != gtk_label_get_text(GTK_LABEL(titleLabel))) gtk_label_set_text(GTK_LABEL(titleLabel), title.c_str());
-}
+void PickerWindow::setTitle(const std::string& title) { bar.setTitle(title); }
 
-void PickerWindow::setStatusText(const std::string& text) {
-  if (text != gtk_label_get_text(GTK_LABEL(statusLabel))) gtk_label_set_text(GTK_LABEL(statusLabel), text.c_str());
-}
+void PickerWindow::setStatusText(const std::string& text) { bar.setStatusText(text); }
 
 void PickerWindow::showControls(const RecorderControls& shown) {
-  gtk_button_set_label(GTK_BUTTON(recordButton), shown.recordText);
-  gtk_widget_set_sensitive(stopButton, shown.stopEnabled);
-  gtk_widget_set_visible(insertButton, shown.insertShown);
-  gtk_widget_set_visible(statusLabel, shown.statusShown);
-  gtk_widget_set_sensitive(closeButton, !shown.stopEnabled);
+  bar.show(shown);
   gtk_widget_set_sensitive(areaButton, !shown.stopEnabled);
 }
 
 void PickerWindow::runInsertDialog(RecordingRun& run) { vistrel::runInsertDialog(*this, run); }
 
-int PickerWindow::runDialog(GtkWidget* dialog) {
-  GtkWidget* outer = activeDialog;
-  activeDialog = dialog;
-  const int response = gtk_dialog_run(GTK_DIALOG(dialog));
-  activeDialog = outer;
-  return response;
-}
+int PickerWindow::runDialog(GtkWidget* dialog) { return dialogs.run(dialog); }
 
 void PickerWindow::startTick() {
   tick.start(CaptureTickMs, [this] {

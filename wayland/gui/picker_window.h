@@ -16,11 +16,13 @@
 #include <string>
 
 #include "gtk/dialog_owner.h"
+#include "gtk/modal_dialogs.h"
 #include "gtk/tick_timer.h"
 #include "recording/capture_backend.h"
 #include "recording/recording_controller.h"
 #include "recording/screen_rect.h"
 #include "recording/settings_store.h"
+#include "wayland/gui/recorder_bar.h"
 
 namespace vistrel {
 
@@ -88,13 +90,8 @@ class PickerWindow final : public RecorderView, public DialogOwner {
 
   GtkWidget* picker = nullptr;
   GtkWidget* controls = nullptr;
-  GtkWidget* titleLabel = nullptr;
-  GtkWidget* statusLabel = nullptr;
-  GtkWidget* recordButton = nullptr;
-  GtkWidget* stopButton = nullptr;
-  GtkWidget* insertButton = nullptr;
+  RecorderBar bar;
   GtkWidget* areaButton = nullptr;
-  GtkWidget* closeButton = nullptr;
   cairo_surface_t* still = nullptr;
 
   // The area recorded, in the monitor's logical coordinates; empty until
@@ -103,7 +100,7 @@ class PickerWindow final : public RecorderView, public DialogOwner {
   // The cast is of the area (not of the whole monitor, for the still).
   bool grabbingArea = false;
   bool closed = false;
-  GtkWidget* activeDialog = nullptr;
+  ModalDialogs dialogs;
   std::string shownGrabProblem;
 
   // The drag on the picker, in its coordinates.

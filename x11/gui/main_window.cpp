@@ -354,13 +354,7 @@ void MainWindow::reapplyPlacement() {
   gtk_window_resize(GTK_WINDOW(window), width, height);
 }
 
-int MainWindow::runDialog(GtkWidget* dialog) {
-  GtkWidget* outer = activeDialog;
-  activeDialog = dialog;
-  const int response = gtk_dialog_run(GTK_DIALOG(dialog));
-  activeDialog = outer;
-  return response;
-}
+int MainWindow::runDialog(GtkWidget* dialog) { return dialogs.run(dialog); }
 
 void MainWindow::showProblem(const std::string& message, GtkMessageType type) {
   std::cerr << "vistrel: " << message << std::endl;

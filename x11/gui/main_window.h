@@ -17,6 +17,7 @@
 
 #include "gtk/dialog_owner.h"
 #include "gtk/gtk_handles.h"
+#include "gtk/modal_dialogs.h"
 #include "gtk/tick_timer.h"
 #include "recording/recording_controller.h"
 #include "recording/settings_store.h"
@@ -82,8 +83,8 @@ class MainWindow final : public RecorderView, public DialogOwner {
   // are over, since they still use the window.
   bool closeRequested = false;
   bool closed = false;
-  // The modal dialog being run, which a close request ends.
-  GtkWidget* activeDialog = nullptr;
+  // The modal dialogs being run, which a close request ends.
+  ModalDialogs dialogs;
   // Set when a signal ends the program: nobody may be waiting for an
   // answer, so problems go to the standard error stream only.
   bool problemsToStandardErrorOnly = false;

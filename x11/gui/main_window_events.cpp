@@ -236,11 +236,11 @@ void MainWindow::open() {
 
 void MainWindow::close() {
   if (closed) return;
-  if (controller.inTick() || activeDialog != nullptr) {
+  if (controller.inTick() || dialogs.anyOpen()) {
     // The tick or the dialog still uses the window: end the dialog, and
     // close once it has returned.
     closeRequested = true;
-    if (activeDialog != nullptr) gtk_dialog_response(GTK_DIALOG(activeDialog), GTK_RESPONSE_DELETE_EVENT);
+    dialogs.dismissInnermost();
     return;
   }
   closed = true;
@@ -255,7 +255,7 @@ void MainWindow::close() {
 }
 
 void MainWindow::closeIfRequested() {
-  if (closeRequested && !controller.inTick() && activeDialog == nullptr) {
+  if (closeRequested && !controller.inTick() && !dialogs.anyOpen()) {
     closeRequested = false;
     close();
   }
