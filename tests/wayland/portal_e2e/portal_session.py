@@ -58,6 +58,8 @@ class MutterSession:
             self.owner = None
         self.environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "XDG_RUNTIME_DIR": self.runtime,
                             "HOME": self.runtime, "LANG": "C.UTF-8"}
+        # A sanitized build's programs keep the options ctest gives them.
+        self.environment.update({name: value for name, value in os.environ.items() if name.endswith("SAN_OPTIONS")})
         self.log = open(os.path.join(self.runtime, "session.log"), "wb")
         self.process = subprocess.Popen(["dbus-run-session", "--", SESSION_SCRIPT], env=self.environment,
                                         stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
