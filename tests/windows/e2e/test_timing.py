@@ -33,9 +33,13 @@ class FrameRateTest(RecorderCase):
                 recorder = self.recorder(window_settings(120, 100, 420, 330, maxfps=maxfps, lastfn=wine_path(path)))
                 self.record_over_scene(recorder, path, seconds=4)
                 frames = read_stream(path).frames
-                # The first frame's delay is the time from the countdown's end.
-                recorded_ms = sum(frame.delay for frame in frames[1:])
-                rate = (len(frames) - 1) * 1000 / recorded_ms
+                # The first frame's delay is the time from the countdown's
+                # end, and the last one's the time from the last capture to
+                # the stop (the picture once more): neither is an interval
+                # between two captures.
+                intervals = [frame.delay for frame in frames[1:-1]]
+                recorded_ms = sum(intervals)
+                rate = len(intervals) * 1000 / recorded_ms
                 sys.stderr.write("maxfps %d: %.2f frames a second over %d ms\n" % (maxfps, rate, recorded_ms))
                 self.assertGreaterEqual(rate, 0.9 * maxfps)
                 self.assertLessEqual(rate, 1.02 * maxfps)
