@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""vistrel-convert's WebM and GIF output played in headless Chromium, driven
-through its DevTools protocol on a pipe, the page served from a loopback
-HTTP server: every frame of screen-like timelines (a clock, typing,
-scrolling, a drag) presented within 50 ms of its time and `ended` at the
-file's duration, read back by requestVideoFrameCallback and the pixels of a
-marker in each frame; the GIF's frames and their durations through
-WebCodecs' ImageDecoder against the delays the file stores.
+"""vistrel-convert's WebM and GIF output played in headless Chromium (driven
+through its DevTools protocol on a pipe) and headless Firefox (through its
+Marionette server), the page served from a loopback HTTP server: every
+frame of screen-like timelines (a clock, typing, scrolling, a drag)
+presented within 50 ms of its time and `ended` at the file's duration, read
+back by requestVideoFrameCallback and the pixels of a marker in each frame;
+the GIF's frames and their durations through WebCodecs' ImageDecoder against
+the delays the file stores.
 
   webm_browser_test.py SCRATCH_DIR CONVERTER_COMMAND...
 
-Skipped (exit 0 with a note) when no chromium is on PATH or in
-VISTREL_CHROMIUM."""
+Each browser is found on PATH (chromium, firefox-esr or firefox) or in
+VISTREL_CHROMIUM and VISTREL_FIREFOX; one that is missing is skipped with a
+note, and the whole test when both are."""
 
 import functools
 import http.server
@@ -18,6 +20,7 @@ import json
 import os
 import select
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -33,7 +36,7 @@ WIDTH, HEIGHT = 128, 64
 CELL = 16
 CELLS = WIDTH // CELL  # marker bits: the frame's number, one cell each
 TOLERANCE_MS = 50
-BROWSER = None
+SERVER = None
 
 
 def marked_frame(number):
@@ -78,6 +81,13 @@ class Chromium:
     """A headless Chromium driven through --remote-debugging-pipe: requests
     and answers are JSON ended by a NUL byte on its descriptors 3 and 4."""
 
+    name = "chromium"
+    path = None
+    # The time the compositor shows the frame, on the page's clock.
+    shown = "expectedDisplayTime"
+    # The canvas draws the frame of the callback (or already the next one).
+    read_when_current = False
+
     def __init__(self, url):
         self.profile = tempfile.mkdtemp(prefix="vistrel-chromium-")
         to_browser_read, self.to_browser = os.pipe()
@@ -94,7 +104,7 @@ class Chromium:
             os.dup2(to_browser_read, 3)
             os.dup2(from_browser_write, 4)
 
-        self.process = subprocess.Popen([BROWSER] + flags + [url], stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([self.path] + flags + [url], stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                         preexec_fn=descriptors, close_fds=False)
         os.close(to_browser_read)
@@ -102,6 +112,11 @@ class Chromium:
         self.buffer = b""
         self.next_id = 0
         self.session = None
+        try:
+            self.attach(url)
+        except BaseException:
+            self.close()
+            raise
 
     def close(self):
         self.process.kill()
@@ -162,9 +177,160 @@ class Chromium:
         return result["result"].get("value")
 
 
+class Firefox:
+    """A headless Firefox on a fresh profile, driven through its Marionette
+    server: a loopback TCP socket carrying JSON arrays, each preceded by its
+    length in bytes and a colon ([0, id, command, parameters] one way,
+    [1, id, error, result] the other)."""
+
+    name = "firefox"
+    path = None
+    # Its presentationTime is the refresh that runs the callback, and
+    # expectedDisplayTime that one or the next, when the frame reaches the
+    # screen: the time the checks compare.
+    shown = "expectedDisplayTime"
+    # A frame announced a refresh ahead comes while the element's clock is
+    # still short of its time, and the canvas draws the picture on show.
+    read_when_current = True
+
+    # Muted media plays by itself; no first-run pages, updates, telemetry,
+    # experiments, remote settings or prefetching; anything that still asks
+    # for a host other than the loopback one meets a proxy that is not there.
+    PREFS = {
+        "marionette.port": 0,
+        "media.autoplay.default": 0,
+        "media.autoplay.blocking_policy": 0,
+        "browser.shell.checkDefaultBrowser": False,
+        "browser.startup.page": 0,
+        "browser.startup.homepage_override.mstone": "ignore",
+        "startup.homepage_welcome_url": "about:blank",
+        "browser.aboutwelcome.enabled": False,
+        "trailhead.firstrun.didSeeAboutWelcome": True,
+        "datareporting.policy.firstRunURL": "",
+        "app.update.disabledForTesting": True,
+        "app.update.auto": False,
+        "extensions.update.enabled": False,
+        "extensions.getAddons.cache.enabled": False,
+        "extensions.blocklist.enabled": False,
+        "app.normandy.enabled": False,
+        "messaging-system.rsexperimentloader.enabled": False,
+        "nimbus.rollouts.enabled": False,
+        "services.settings.server": "http://127.0.0.1:9/",
+        "datareporting.healthreport.uploadEnabled": False,
+        "datareporting.policy.dataSubmissionEnabled": False,
+        "toolkit.telemetry.enabled": False,
+        "toolkit.telemetry.unified": False,
+        "toolkit.telemetry.server": "",
+        "browser.ping-centre.telemetry": False,
+        "browser.newtabpage.enabled": False,
+        "browser.safebrowsing.malware.enabled": False,
+        "browser.safebrowsing.phishing.enabled": False,
+        "browser.safebrowsing.downloads.enabled": False,
+        "browser.safebrowsing.update.enabled": False,
+        "browser.search.update": False,
+        "media.gmp-manager.updateEnabled": False,
+        "network.captive-portal-service.enabled": False,
+        "network.connectivity-service.enabled": False,
+        "network.dns.disabled": True,
+        "network.dns.disablePrefetch": True,
+        "network.prefetch-next": False,
+        "network.http.speculative-parallel-limit": 0,
+        "network.proxy.type": 1,
+        "network.proxy.http": "127.0.0.1",
+        "network.proxy.http_port": 9,
+        "network.proxy.ssl": "127.0.0.1",
+        "network.proxy.ssl_port": 9,
+        "network.proxy.no_proxies_on": "127.0.0.1",
+        "network.proxy.failover_direct": False,
+    }
+
+    def __init__(self, url):
+        self.profile = tempfile.mkdtemp(prefix="vistrel-firefox-")
+        with open(os.path.join(self.profile, "user.js"), "w") as prefs:
+            for key, value in self.PREFS.items():
+                prefs.write("user_pref(%s, %s);\n" % (json.dumps(key), json.dumps(value)))
+        environment = dict(os.environ, HOME=self.profile, MOZ_CRASHREPORTER_DISABLE="1")
+        # Its own process group, so that its content processes end with it.
+        self.process = subprocess.Popen([self.path, "--headless", "--marionette", "--no-remote", "--profile",
+                                         self.profile, "about:blank"], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=environment,
+                                        start_new_session=True)
+        self.socket = None
+        self.buffer = b""
+        self.next_id = 0
+        try:
+            self.connect()
+            self.send("WebDriver:NewSession", capabilities={})
+            self.send("WebDriver:Navigate", url=url)
+        except BaseException:
+            self.close()
+            raise
+
+    def connect(self):
+        """Connects once the server has written its port into the profile."""
+        port_file = os.path.join(self.profile, "MarionetteActivePort")
+        deadline = time.monotonic() + 120
+        while True:
+            try:
+                with open(port_file) as text:
+                    self.socket = socket.create_connection(("127.0.0.1", int(text.read())), timeout=10)
+                break
+            except (OSError, ValueError):
+                if self.process.poll() is not None:
+                    raise EOFError("firefox ended with status %d" % self.process.returncode)
+                if time.monotonic() > deadline:
+                    raise TimeoutError("no marionette port")
+                select.select([], [], [], 0.05)
+        hello = self.receive(time.monotonic() + 120)
+        if hello.get("marionetteProtocol") != 3:
+            raise RuntimeError("marionette says %s" % hello)
+
+    def close(self):
+        if self.socket is not None:
+            self.socket.close()
+        try:
+            os.killpg(self.process.pid, 9)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def receive(self, deadline):
+        while True:
+            head, colon, rest = self.buffer.partition(b":")
+            if colon and len(rest) >= int(head):
+                self.buffer = rest[int(head):]
+                return json.loads(rest[:int(head)])
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.socket], [], [], left)[0]:
+                raise TimeoutError("marionette")
+            chunk = self.socket.recv(65536)
+            if not chunk:
+                raise EOFError("firefox closed its socket")
+            self.buffer += chunk
+
+    def send(self, command, timeout=120, **parameters):
+        self.next_id += 1
+        message = json.dumps([0, self.next_id, command, parameters]).encode()
+        self.socket.sendall(b"%d:%s" % (len(message), message))
+        deadline = time.monotonic() + timeout
+        while True:
+            answer = self.receive(deadline)
+            if answer[0] == 1 and answer[1] == self.next_id:
+                if answer[2] is not None:
+                    raise RuntimeError("%s: %s" % (command, answer[2].get("message", answer[2])))
+                return answer[3]
+
+    def evaluate(self, expression, timeout=120):
+        # A script's promise is awaited, up to the session's script timeout.
+        self.send("WebDriver:SetTimeouts", script=timeout * 1000)
+        return self.send("WebDriver:ExecuteScript", timeout=timeout + 10, script="return (%s);" % expression,
+                         args=[])["value"]
+
+
 # Plays a video to its end, recording each presented frame: its media time,
 # when it was shown, and the number its marker spells.
-PLAY = """(async (name) => {
+PLAY = """(async (name, shown, readWhenCurrent) => {
   const video = document.createElement('video');
   video.muted = true;
   video.preload = 'auto';
@@ -189,17 +355,35 @@ PLAY = """(async (name) => {
   };
   // The picture on show before playing starts.
   const first = marker();
+  // Where readWhenCurrent says the canvas draws the picture on show until
+  // the element's clock reaches the frame announced, its marker is read in
+  // the first animation frame from then.
+  const reads = [];
   const onFrame = (now, meta) => {
-    frames.push({shown: meta.expectedDisplayTime, media: meta.mediaTime * 1000, marker: marker()});
+    const frame = {shown: meta[shown], media: meta.mediaTime * 1000};
+    frames.push(frame);
+    if (readWhenCurrent && video.currentTime < meta.mediaTime) {
+      reads.push(new Promise(done => {
+        const read = () => {
+          if (video.currentTime < meta.mediaTime) return requestAnimationFrame(read);
+          frame.marker = marker();
+          done();
+        };
+        requestAnimationFrame(read);
+      }));
+    } else {
+      frame.marker = marker();
+    }
     video.requestVideoFrameCallback(onFrame);
   };
   video.requestVideoFrameCallback(onFrame);
   const ended = new Promise(done => { video.onended = () => done(performance.now()); });
   await video.play();
   const endedAt = await ended;
+  await Promise.all(reads);
   const quality = video.getVideoPlaybackQuality();
   return {first, frames, endedAt, dropped: quality.droppedVideoFrames, total: quality.totalVideoFrames, duration: video.duration * 1000, currentTime: video.currentTime * 1000};
-})(%%s)""" % (CELLS, CELL, CELL // 2, CELL // 2)
+})(%%s, %%s, %%s)""" % (CELLS, CELL, CELL // 2, CELL // 2)
 
 # Every frame of a GIF and its duration in microseconds, by ImageDecoder.
 DECODE_GIF = """(async (name) => {
@@ -214,12 +398,16 @@ DECODE_GIF = """(async (name) => {
 })(%s)"""
 
 
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *arguments):
+        pass
+
+
 class Server:
     """A loopback HTTP server of the scratch folder, on a free port."""
 
     def __init__(self, folder):
-        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
-        handler.log_message = lambda *arguments: None
+        handler = functools.partial(QuietHandler, directory=folder)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
@@ -230,36 +418,49 @@ class Server:
         self.server.server_close()
 
 
-class BrowserPlaybackTest(unittest.TestCase):
+def setUpModule():
+    """Serves the scratch folder, with a page and every scene converted to
+    WebM and GIF, to the browsers."""
+    global SERVER
+    with open(os.path.join(shared.SCRATCH, "page.html"), "w") as page:
+        page.write("<!DOCTYPE html><title>playback</title><body></body>\n")
+    for name, delays in SCENES.items():
+        frames = [marked_frame(n) for n in range(len(delays) - 1)]
+        frames.append(frames[-1])
+        source = os.path.join(shared.SCRATCH, name + ".vrl")
+        write_stream(source, WIDTH, HEIGHT, frames, delays)
+        for kind in (".webm", ".gif"):
+            result = run_converter(source, os.path.join(shared.SCRATCH, name + kind))
+            if result.returncode != 0:
+                raise RuntimeError(result.stderr.decode(errors="replace"))
+    SERVER = Server(shared.SCRATCH)
+
+
+def tearDownModule():
+    SERVER.close()
+
+
+class Playback:
+    """The checks, run in the browser each test class below names."""
+
+    Browser = None
+
     @classmethod
     def setUpClass(cls):
-        with open(os.path.join(shared.SCRATCH, "page.html"), "w") as page:
-            page.write("<!DOCTYPE html><title>playback</title><body></body>\n")
-        cls.server = Server(shared.SCRATCH)
-        cls.page = cls.server.url + "page.html"
-        cls.browser = Chromium(cls.page)
-        cls.browser.attach(cls.page)
-        cls.outputs = {}
-        for name, delays in SCENES.items():
-            frames = [marked_frame(n) for n in range(len(delays) - 1)]
-            frames.append(frames[-1])
-            source = os.path.join(shared.SCRATCH, name + ".vrl")
-            write_stream(source, WIDTH, HEIGHT, frames, delays)
-            for kind in (".webm", ".gif"):
-                result = run_converter(source, os.path.join(shared.SCRATCH, name + kind))
-                if result.returncode != 0:
-                    raise RuntimeError(result.stderr.decode(errors="replace"))
+        if cls.Browser.path is None:
+            raise unittest.SkipTest("no %s installed" % cls.Browser.name)
+        cls.browser = cls.Browser(SERVER.url + "page.html")
 
     @classmethod
     def tearDownClass(cls):
         cls.browser.close()
-        cls.server.close()
 
     def check_playback(self, name, delays, packets):
         """Plays name once; the reason it failed, or None."""
         starts = [sum(delays[:n + 1]) for n in range(len(delays) - 1)]
         duration = sum(delays)
-        played = self.browser.evaluate(PLAY % json.dumps(name + ".webm"), timeout=300)
+        played = self.browser.evaluate(PLAY % (json.dumps(name + ".webm"), json.dumps(self.Browser.shown),
+                                               json.dumps(self.Browser.read_when_current)), timeout=300)
         if played["first"] != 0:
             return "the first picture is %d" % played["first"]
         # Every packet is decoded and presented: callbacks come once a
@@ -318,11 +519,19 @@ class BrowserPlaybackTest(unittest.TestCase):
                 self.assertAlmostEqual(sum(durations), sum(SCENES[name]) * 1000, delta=30000)
 
 
+class ChromiumPlaybackTest(Playback, unittest.TestCase):
+    Browser = Chromium
+
+
+class FirefoxPlaybackTest(Playback, unittest.TestCase):
+    Browser = Firefox
+
+
 def main():
-    global BROWSER
-    BROWSER = os.environ.get("VISTREL_CHROMIUM") or shutil.which("chromium")
-    if BROWSER is None:
-        print("webm_browser_test: no chromium on PATH: skipped")
+    Chromium.path = os.environ.get("VISTREL_CHROMIUM") or shutil.which("chromium")
+    Firefox.path = os.environ.get("VISTREL_FIREFOX") or shutil.which("firefox-esr") or shutil.which("firefox")
+    if Chromium.path is None and Firefox.path is None:
+        print("webm_browser_test: neither chromium nor firefox-esr is on PATH: skipped")
         sys.exit(0)
     shared.main("webm_browser_test", __doc__)
 
