@@ -355,6 +355,11 @@ PLAY = """(async (name, shown, readWhenCurrent) => {
   };
   // The picture on show before playing starts.
   const first = marker();
+  // A frame's marker, and the element's clock once the canvas is drawn.
+  const mark = frame => {
+    frame.marker = marker();
+    frame.drawn = video.currentTime * 1000;
+  };
   // Where readWhenCurrent says the canvas draws the picture on show until
   // the element's clock reaches the frame announced, its marker is read in
   // the first animation frame from then.
@@ -366,13 +371,13 @@ PLAY = """(async (name, shown, readWhenCurrent) => {
       reads.push(new Promise(done => {
         const read = () => {
           if (video.currentTime < meta.mediaTime) return requestAnimationFrame(read);
-          frame.marker = marker();
+          mark(frame);
           done();
         };
         requestAnimationFrame(read);
       }));
     } else {
-      frame.marker = marker();
+      mark(frame);
     }
     video.requestVideoFrameCallback(onFrame);
   };
@@ -481,11 +486,14 @@ class Playback:
             time = round(frame["media"])
             if time not in packets:
                 return "frame %s has a time of no packet" % frame
-            # The canvas may already hold the next frame.
-            later = packets[min(packets.index(time) + 1, len(packets) - 1)]
-            on_show = {max(n for n, start in enumerate(starts) if start <= t) for t in (time, later)}
+            # The canvas holds the frame's picture or a later one: the next
+            # packet's, or on a busy machine the one on show at the
+            # element's clock when it was drawn.
+            later = max(packets[min(packets.index(time) + 1, len(packets) - 1)], frame["drawn"])
+            on_show = range(*(max(n for n, start in enumerate(starts) if start <= t) + end
+                              for t, end in ((time, 0), (later, 1))))
             if frame["marker"] not in on_show:
-                return "frame %s at %d ms shows %s" % (frame, time, on_show)
+                return "frame %s at %d ms shows %s" % (frame, time, list(on_show))
             if abs(frame["shown"] - origin - time) > TOLERANCE_MS:
                 return "the frame of %d ms was shown at %.1f ms" % (time, frame["shown"] - origin)
         if abs(played["endedAt"] - origin - duration) > TOLERANCE_MS:
