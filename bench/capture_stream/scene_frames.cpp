@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   const int frames = argc == 5 ? std::atoi(argv[3]) : 0;
   if (argc != 5 || !bench::sceneNamed(argv[1], &scene) || std::sscanf(argv[2], "%dx%d", &width, &height) != 2 ||
       width < 1 || height < 1 || width > 8192 || height > 8192 || frames < 1) {
-    std::fprintf(stderr, "usage: capture_stream_scene static|typing|scrolling|noise|photo WIDTHxHEIGHT FRAMES OUTPUT\n");
+    std::fprintf(stderr, "usage: capture_stream_scene static|typing|scrolling|noise|photo|terminal WIDTHxHEIGHT FRAMES OUTPUT\n");
     return 2;
   }
   std::FILE* output = std::fopen(argv[4], "wb");

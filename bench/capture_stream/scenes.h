@@ -1,32 +1,32 @@
 // Screen-like frame sequences at a fixed size for measuring the capture
 // stream: a static desktop, typing into a text window, a page scrolling (every
 // tile changes, but like a screen does), noise (every tile changes and
-// nothing compresses) and a photograph panning past (smooth shading and fine
-// grain, the content video codecs are made for). Deterministic: the same
+// nothing compresses), a photograph panning past (smooth shading and fine
+// grain, the content video codecs are made for) and a terminal printing
+// coloured text on black, a line at a time, scrolling by whole lines. Deterministic: the same
 // scene gives the same frames.
 #pragma once
 
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "raster/font.h"
 #include "raster/memory_bitmap.h"
 #include "raster/sub_bitmap.h"
 
 namespace vistrel::bench {
 
-enum class Scene { Static, Typing, Scrolling, Noise, Photo };
+enum class Scene { Static, Typing, Scrolling, Noise, Photo, Terminal };
 
 inline bool sceneNamed(const std::string& name, Scene* scene) {
   const struct {
     const char* name;
     Scene scene;
-  } names[] = {{"static", Scene::Static},
-               {"typing", Scene::Typing},
-               {"scrolling", Scene::Scrolling},
-               {"noise", Scene::Noise},
-               {"photo", Scene::Photo}};
+  } names[] = {{"static", Scene::Static}, {"typing", Scene::Typing}, {"scrolling", Scene::Scrolling},
+               {"noise", Scene::Noise},   {"photo", Scene::Photo},   {"terminal", Scene::Terminal}};
   for (const auto& entry : names) {
     if (name == entry.name) {
       *scene = entry.scene;
@@ -42,6 +42,8 @@ constexpr int LineHeight = 18;
 constexpr int ScrollPixelsPerFrame = 3;
 constexpr int NoiseFrames = 3;
 constexpr int PanPixelsPerFrame = 2;
+constexpr int FramesPerTerminalLine = 2;
+constexpr int TerminalLineHeight = 16;
 
 constexpr int AlphabetSize = 64;
 
@@ -76,6 +78,43 @@ inline void paintDesktop(PixelBitmap& bitmap, std::uint32_t seed) {
       for (int g = 0; g < word && left + GlyphWidth < lineEnd; ++g, left += GlyphWidth)
         drawGlyph(bitmap, left, top, random);
       left += GlyphWidth;
+    }
+  }
+}
+
+// A terminal's scrollback in the program's own 8 x 8 font, one-pixel
+// strokes with no smoothing as terminals draw bitmap fonts, a line every 16
+// pixels: mostly green output on black, with a coloured prompt now and then,
+// words of other colours (errors, names) and ragged line ends.
+inline void paintTerminal(PixelBitmap& bitmap, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  clearBitmap(&bitmap, makePixel(0, 0, 0));
+  const Pixel green = makePixel(0, 205, 0);
+  const Pixel colours[] = {green,
+                           green,
+                           green,
+                           makePixel(205, 0, 0),
+                           makePixel(205, 205, 0),
+                           makePixel(229, 229, 229),
+                           makePixel(92, 92, 255),
+                           makePixel(205, 0, 205)};
+  const Pixel promptColour = makePixel(0, 205, 205);
+  const char* prompt = "user@host:~/src$";
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789./-_:=()";
+  for (int top = 0; top + TerminalLineHeight <= bitmap.getHeight(); top += TerminalLineHeight) {
+    int left = 0;
+    if (random() % 6 == 0) {
+      drawText(&bitmap, left, top, prompt, promptColour, 1.0f, Copy);
+      left += 8 * (static_cast<int>(std::char_traits<char>::length(prompt)) + 1);
+    }
+    const int lineEnd = static_cast<int>(random() % static_cast<unsigned>(bitmap.getWidth()));
+    while (left + 16 < lineEnd) {
+      std::string word;
+      const int length = 2 + static_cast<int>(random() % 9);
+      while (static_cast<int>(word.size()) < length && left + 8 * static_cast<int>(word.size() + 1) < lineEnd)
+        word += letters[random() % letters.size()];
+      drawText(&bitmap, left, top, word.c_str(), colours[random() % std::size(colours)], 1.0f, Copy);
+      left += 8 * static_cast<int>(word.size() + 1);
     }
   }
 }
@@ -132,7 +171,10 @@ inline void paintPhoto(PixelBitmap& bitmap, std::uint32_t seed) {
 class SceneFrames {
  public:
   SceneFrames(Scene scene, int width, int height, int frames) : scene(scene), width(width), height(height) {
-    const int parentHeight = scene == Scene::Scrolling ? height + ScrollPixelsPerFrame * frames : height;
+    const int parentHeight = scene == Scene::Scrolling ? height + ScrollPixelsPerFrame * frames
+                             : scene == Scene::Terminal
+                                 ? height + TerminalLineHeight * (frames / FramesPerTerminalLine + 1)
+                                 : height;
     const int parentWidth = scene == Scene::Photo ? width + PanPixelsPerFrame * frames : width;
     const int count = scene == Scene::Noise ? NoiseFrames : 1;
     for (int i = 0; i < count; ++i) {
@@ -144,6 +186,8 @@ class SceneFrames {
         }
       } else if (scene == Scene::Photo) {
         paintPhoto(*pictures[i], 11);
+      } else if (scene == Scene::Terminal) {
+        paintTerminal(*pictures[i], 13);
       } else {
         paintDesktop(*pictures[i], 7);
       }
@@ -165,6 +209,10 @@ class SceneFrames {
         return *pictures[0];
       case Scene::Photo:
         view = std::make_unique<SubBitmap>(pictures[0].get(), PanPixelsPerFrame * i, 0, width, height);
+        return *view;
+      case Scene::Terminal:
+        view = std::make_unique<SubBitmap>(pictures[0].get(), 0, TerminalLineHeight * (i / FramesPerTerminalLine),
+                                           width, height);
         return *view;
     }
     return *pictures[0];

@@ -6,7 +6,7 @@
 # and the worst frame's), and ffmpeg's bytes interpolated to
 # vistrel-convert's PSNR.
 #   bench/webm/compare_with_ffmpeg.sh BUILD_DIR [SCENES] [FRAMES] [WIDTHxHEIGHT] [QUALITIES] [FFMPEG_PIX_FMTS]
-# SCENES is a comma-separated list of bench scenes (typing,scrolling,static,
+# SCENES is a comma-separated list of bench scenes (typing,scrolling,terminal,static,
 # photo by default), QUALITIES a comma-separated list of levels (24),
 # FFMPEG_PIX_FMTS the pixel formats ffmpeg codes in (yuv444p, as
 # vistrel-convert does, and yuv420p; each its own rows).
@@ -18,7 +18,7 @@
 set -euo pipefail
 
 build=${1:?usage: compare_with_ffmpeg.sh BUILD_DIR [SCENES] [FRAMES] [WIDTHxHEIGHT] [QUALITIES] [FFMPEG_PIX_FMTS]}
-scenes=${2:-typing,scrolling,static,photo}
+scenes=${2:-typing,scrolling,terminal,static,photo}
 frames=${3:-150}
 size=${4:-1920x1080}
 qualities=${5:-24}

@@ -36,22 +36,33 @@ void GifOutput::flushPending() {
       // to the nearest hundredth: what one delay rounds away or adds (the
       // playable minimum) the next one gives back.
       long long owed = (shownMs + 5) / 10 - writtenHundredths;
+      // A repeat changes nothing on screen: one owed too little time to be
+      // played as it is gives that time to the next frame instead (or, at
+      // the end, leaves the file as near its time as a delay could).
+      if (pendingRepeats && owed < MinPlayedGifDelayHundredths) owed = 0;
       // Longer than one delay can hold: the same pixel again, as often as
       // needed, keeps the picture on show for the rest.
       const SubBitmap pixel(previous.get(), left, top, 1, 1);
       const PixelBitmap* piece = &frame;
-      do {
+      while (owed > 0 || (piece == &frame && !pendingRepeats)) {
         const long long hundredths = std::clamp<long long>(owed, MinPlayedGifDelayHundredths, MaxGifDelayHundredths);
         writeGifFrame(writer.get(), *piece, left, top, static_cast<int>(hundredths * 10), repeatCount);
         writtenHundredths += hundredths;
         owed -= hundredths;
         piece = &pixel;
-      } while (owed > 0);
+      }
     }
   }
   pendingDelayMs = 0;
   pending.width = 0;
   pending.height = 0;
+  pendingRepeats = false;
+}
+
+void GifOutput::pendRepeat(const DiffRect& pixel) {
+  flushPending();
+  pending = pixel;
+  pendingRepeats = true;
 }
 
 void GifOutput::setPending(const PixelBitmap& frame, const DiffRect& rect) {
@@ -94,8 +105,7 @@ void GifOutput::writeLongPending(int elapsedMs) {
   if (isEmptyRect(pending) || twice <= 2LL * MaxHeldGifMs || !previous) return;
   const DiffRect pixel{std::clamp(pending.left, 0, previous->getWidth() - 1),
                        std::clamp(pending.top, 0, previous->getHeight() - 1), 1, 1};
-  flushPending();
-  pending = pixel;
+  pendRepeat(pixel);
 }
 
 bool startGifStep(GifOutput& output, const PixelBitmap& frame, int elapsedMs, DiffRect& diff) {

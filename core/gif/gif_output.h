@@ -42,6 +42,11 @@ struct GifOutput {
   // would be after another elapsedMs) is written now, with the time so far;
   // one pixel of it, unchanged, stays pending for the rest.
   void writeLongPending(int elapsedMs);
+  // flushPending, then pixel (one pixel of previous) stays pending as a
+  // repeat of what is on show: it carries the time from now on, and is
+  // written only when that time comes to a delay a player keeps, so a file
+  // that ends soon after adds nothing to its length.
+  void pendRepeat(const DiffRect& pixel);
   // flushPending and completes the file. Answers false when anything the
   // writer did failed (or there is no writer); later calls answer false.
   bool close();
@@ -55,6 +60,8 @@ struct GifOutput {
   std::unique_ptr<MemoryBitmap> previous;
   std::unique_ptr<GifAnimWriter> writer;
   DiffRect pending = {0, 0, 0, 0};
+  // The pending rectangle repeats what previous already shows there.
+  bool pendingRepeats = false;
   // How long the pending frame has been on show so far.
   int pendingDelayMs = 0;
   // The account of the file's time: the milliseconds the frames written so
@@ -63,9 +70,9 @@ struct GifOutput {
   // hundredth, but is at least MinPlayedGifDelayHundredths; so what
   // rounding drops or the minimum adds is given back by the frames after
   // it, and a recording of any length plays in its recorded time to within
-  // half a hundredth (a last frame shorter than the minimum adds what it
-  // lacks). A frame on show longer than MaxGifDelayHundredths is followed
-  // by one-pixel frames that repeat what it shows.
+  // half a hundredth (a last change shorter than the minimum adds what it
+  // lacks; a last repeat owed less than the minimum is not written). A frame on show longer than MaxGifDelayHundredths
+  // is followed by one-pixel frames that repeat what it shows.
   long long shownMs = 0;
   long long writtenHundredths = 0;
   int repeatCount = 0;

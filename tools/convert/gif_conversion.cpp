@@ -25,8 +25,7 @@ class GifFrameSink final : public FrameSink {
     while (elapsedMs > LongestStepMs && output->previous) {
       lengthenPending(*output, static_cast<int>(LongestStepMs));
       elapsedMs -= LongestStepMs;
-      output->flushPending();
-      output->pending = DiffRect{0, 0, 1, 1};
+      output->pendRepeat(DiffRect{0, 0, 1, 1});
     }
     addGifFrame(*output, frame, static_cast<int>(elapsedMs));
     noteFailure();
@@ -37,8 +36,7 @@ class GifFrameSink final : public FrameSink {
     while (lastFrameMs > LongestStepMs) {
       lengthenPending(*output, static_cast<int>(LongestStepMs));
       lastFrameMs -= LongestStepMs;
-      output->flushPending();
-      output->pending = DiffRect{0, 0, 1, 1};
+      output->pendRepeat(DiffRect{0, 0, 1, 1});
     }
     lengthenPending(*output, static_cast<int>(lastFrameMs));
     const bool closed = output->close();

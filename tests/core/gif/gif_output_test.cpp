@@ -120,7 +120,8 @@ TEST_P(GifOutputTest, TheFilePlaysInTheTimeShown) {
   const int shownMs[] = {125, 125, 125, 125, 125, 125, 125, 125, 5, 125, 700000, 125};
   const int expected[] = {13, 12, 13, 12, 13, 12, 13, 12, 2, 11, MaxGifDelayHundredths, 10000, 13};
   addGifFrame(*output, *light, 0);
-  for (std::size_t n = 0; n + 1 < std::size(shownMs); ++n) addGifFrame(*output, n % 2 == 0 ? *dark : *light, shownMs[n]);
+  for (std::size_t n = 0; n + 1 < std::size(shownMs); ++n)
+    addGifFrame(*output, n % 2 == 0 ? *dark : *light, shownMs[n]);
   lengthenPending(*output, shownMs[std::size(shownMs) - 1]);
   ASSERT_TRUE(output->close());
 
@@ -173,6 +174,41 @@ TEST_P(GifOutputTest, ShortFramesBorrowFromTheNextAndTheSumHolds) {
     if (settles[n]) {
       EXPECT_LE(std::llabs(written * 10 - shownTotals[n]), 5) << n;
     }
+  }
+}
+
+// A still screen is written after about a second and goes on as a pending
+// one-pixel repeat: at the end, a repeat owed less than a playable delay is
+// left out, so the file lasts the time shown (to the nearest hundredth)
+// rather than the least delay more.
+TEST_P(GifOutputTest, AStillEndIsWrittenOnlyForTheTimeItWasShown) {
+  struct Case {
+    std::vector<int> stillTicksMs;  // after the change, each a repeated frame
+    std::vector<int> expected;      // the delays after the first picture's 5
+  };
+  const Case cases[] = {
+      {{500, 500}, {100}},         // a second exactly: no repeat
+      {{500, 505}, {101}},         // the tick nearest a second writes it
+      {{500, 500, 10}, {100}},     // owed a hundredth: left out
+      {{500, 500, 20}, {100, 2}},  // owed the least delay: written
+      {{400, 400, 400, 300}, {120, 30}},
+      {{1000, 1000, 1000, 1000}, {100, 100, 100, 100}},
+  };
+  const auto first = makeFrame(8, 8, [](int, int) { return makePixel(240, 240, 240); });
+  const auto still = makeFrame(8, 8, [](int, int) { return makePixel(10, 10, 10); });
+  for (const Case& c : cases) {
+    auto output = open(8, 8);
+    ASSERT_TRUE(output);
+    addGifFrame(*output, *first, 0);
+    addGifFrame(*output, *still, 50);
+    for (int ms : c.stillTicksMs) addGifFrame(*output, *still, ms);
+    ASSERT_TRUE(output->close());
+    const DecodedGif decoded = testing::decodeGif(path);
+    ASSERT_TRUE(decoded.ok);
+    std::vector<int> delays;
+    for (std::size_t n = 1; n < decoded.frames.size(); ++n) delays.push_back(decoded.frames[n].delayHundredths);
+    EXPECT_EQ(decoded.frames[0].delayHundredths, 5);
+    EXPECT_EQ(delays, c.expected) << c.stillTicksMs.size() << " ticks, the last " << c.stillTicksMs.back();
   }
 }
 

@@ -53,10 +53,9 @@ def raw_bytes(frames):
 
 MEASURE = {".gif": gif_duration_ms, ".webm": lambda path: round(float(probe_value(path, "format=duration")[0]) * 1000),
            ".vrl": vrl_duration_ms}
-# How far a measure may be from the exact length: a GIF keeps hundredths,
-# and a stream's last frame of no time is shown for the shortest GIF delay;
-# a WebM's duration is a 32-bit float, exact to one part in 2^24.
-TOLERANCE = {".gif": 20, ".webm": 2, ".vrl": 0}
+# How far a measure may be from the exact length: a GIF keeps the nearest
+# hundredth; a WebM's duration is a 32-bit float, exact to one part in 2^24.
+TOLERANCE = {".gif": 5, ".webm": 2, ".vrl": 0}
 
 
 def tolerance(kind, length):
@@ -85,7 +84,9 @@ class RoutesTest(unittest.TestCase):
                      [0] + [100] * 9 + [1000] * 121)
         days = self.path("days.vrl")
         # Gaps of days: ten times slower, a frame time passes INT_MAX ms.
-        write_stream(days, 16, 16, [a, b, a], [0, 300000000, 100])
+        # It ends as the recorder ends a stream, with the last picture again
+        # at the stop.
+        write_stream(days, 16, 16, [a, b, a, a], [0, 300000000, 100, 100])
         raw = ["--raw", "16x16", "--delay", "1000"]
         # (input and options, edited length in ms)
         table = [
@@ -98,7 +99,7 @@ class RoutesTest(unittest.TestCase):
             (["--from", "0.25", "--to", "0.85", still], 600),
             (["--from", "2", still], 119900),
             (["--speed", "2", "--max-fps", "5", still], 60950),
-            (["--speed", "0.1", days], 3000001000),
+            (["--speed", "0.1", days], 3000002000),
         ]
         report = []
         for arguments, length in table:

@@ -12,6 +12,7 @@ frames), so every delay is chosen by the test."""
 
 import math
 import os
+import random
 import shutil
 import struct
 import subprocess
@@ -71,6 +72,37 @@ def text_frame(width, height, seed):
                 pixels.append(stored(140, 140, 150))
             else:
                 pixels.append(stored(255, 255, 255))
+    return pixels
+
+
+def terminal_page(width, lines, seed):
+    """Lines of 10 pixels of glyphs drawn as a bitmap font draws them, in
+    one-pixel strokes (two to four bars and a dot of a 5 x 7 box), on black:
+    mostly green, some red, yellow, white and blue, with ragged ends."""
+    generator = random.Random(seed)
+    shapes = []
+    for _ in range(64):
+        strokes = set()
+        for _ in range(generator.randrange(2, 5)):
+            if generator.random() < 0.5:
+                x, y0 = generator.randrange(5), generator.randrange(3)
+                strokes |= {(x, y) for y in range(y0, y0 + generator.randrange(3, 8 - y0))}
+            else:
+                y, x0 = generator.randrange(7), generator.randrange(2)
+                strokes |= {(x, y) for x in range(x0, x0 + generator.randrange(3, 6 - x0))}
+        strokes.add((generator.randrange(5), generator.randrange(7)))
+        shapes.append(strokes)
+    green = (0, 205, 0)
+    inks = [green, green, green, (205, 0, 0), (205, 205, 0), (229, 229, 229), (92, 92, 255)]
+    pixels = [stored(0, 0, 0)] * (width * lines * 10)
+    for top in range(0, lines * 10, 10):
+        ink = stored(*green)
+        for left in range(0, generator.randrange(width) - 7, 8):
+            if generator.random() < 0.15:
+                ink = stored(*generator.choice(inks))  # a space, and the next word's colour
+                continue
+            for x, y in generator.choice(shapes):
+                pixels[(top + 1 + y) * width + left + 1 + x] = ink
     return pixels
 
 
@@ -272,21 +304,29 @@ class WebmOutputTest(unittest.TestCase):
                                                msg=(colour, x, y, plane))
 
     def test_small_text_keeps_40_db_on_every_frame_at_the_default(self):
-        # Dark text on white under a blue bar, typed at uneven times: every
-        # decoded picture, repeats too, against the frame on show at its
-        # time.
-        frames = [text_frame(64, 40, seed) for seed in range(8)]
-        delays = [0, 90, 60, 250, 33, 33, 400, 120]
-        source, output = self.path("in.vrl"), self.path("out.webm")
-        write_stream(source, 64, 40, frames, delays)
-        self.convert(source, output)
-        starts = [sum(delays[:n + 1]) for n in range(len(frames))]
-        pictures = decoded_frames(output, 64, 40)
-        times = [time for time, _ in probe_packets(output)]
-        self.assertEqual(len(pictures), len(times))
-        for picture, time in zip(pictures, times):
-            shown = max(n for n, start in enumerate(starts) if start <= time)
-            self.assertGreaterEqual(psnr(picture, frames[shown]), 40, time)
+        # Every decoded picture, repeats too, against the frame on show at
+        # its time, at uneven times.
+        delays = [0, 90, 60, 250, 33, 33, 400, 120, 60, 33, 250, 90]
+        page = terminal_page(320, 20 + len(delays), 1)
+        scenes = {
+            # Dark text on white under a blue bar, typed.
+            "typing": (64, 40, [text_frame(64, 40, seed) for seed in range(len(delays))]),
+            # A terminal's coloured one-pixel strokes on black, scrolling a
+            # line a frame: 4:2:0 colour would smear it to about 23 dB.
+            "terminal": (320, 200, [page[n * 10 * 320:(n * 10 + 200) * 320] for n in range(len(delays))]),
+        }
+        starts = [sum(delays[:n + 1]) for n in range(len(delays))]
+        for name, (width, height, frames) in scenes.items():
+            with self.subTest(scene=name):
+                source, output = self.path(name + ".vrl"), self.path(name + ".webm")
+                write_stream(source, width, height, frames, delays)
+                self.convert(source, output)
+                pictures = decoded_frames(output, width, height)
+                times = [time for time, _ in probe_packets(output)]
+                self.assertEqual(len(pictures), len(times))
+                for picture, time in zip(pictures, times):
+                    shown = max(n for n, start in enumerate(starts) if start <= time)
+                    self.assertGreaterEqual(psnr(picture, frames[shown]), 40, time)
 
     def test_raw_input_merges_repeated_frames(self):
         # Raw frames all have one delay; the three repeats make one frame of
