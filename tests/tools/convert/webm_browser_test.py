@@ -20,6 +20,7 @@ import json
 import os
 import select
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -77,11 +78,22 @@ SCENES = {
 }
 
 
+def end(process):
+    """Kills a browser started in a process group of its own, with the
+    processes it started, before its profile is removed."""
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+
+
 class Chromium:
     """A headless Chromium driven through --remote-debugging-pipe: requests
     and answers are JSON ended by a NUL byte on its descriptors 3 and 4."""
 
-    name = "chromium"
+    commands = ("chromium",)
+    variable = "VISTREL_CHROMIUM"
     path = None
     # The time the compositor shows the frame, on the page's clock.
     shown = "expectedDisplayTime"
@@ -106,7 +118,7 @@ class Chromium:
 
         self.process = subprocess.Popen([self.path] + flags + [url], stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                        preexec_fn=descriptors, close_fds=False)
+                                        preexec_fn=descriptors, close_fds=False, start_new_session=True)
         os.close(to_browser_read)
         os.close(from_browser_write)
         self.buffer = b""
@@ -119,8 +131,7 @@ class Chromium:
             raise
 
     def close(self):
-        self.process.kill()
-        self.process.wait()
+        end(self.process)
         os.close(self.to_browser)
         os.close(self.from_browser)
         shutil.rmtree(self.profile, ignore_errors=True)
@@ -183,7 +194,8 @@ class Firefox:
     length in bytes and a colon ([0, id, command, parameters] one way,
     [1, id, error, result] the other)."""
 
-    name = "firefox"
+    commands = ("firefox-esr", "firefox")
+    variable = "VISTREL_FIREFOX"
     path = None
     # Its presentationTime is the refresh that runs the callback, and
     # expectedDisplayTime that one or the next, when the frame reaches the
@@ -250,7 +262,6 @@ class Firefox:
             for key, value in self.PREFS.items():
                 prefs.write("user_pref(%s, %s);\n" % (json.dumps(key), json.dumps(value)))
         environment = dict(os.environ, HOME=self.profile, MOZ_CRASHREPORTER_DISABLE="1")
-        # Its own process group, so that its content processes end with it.
         self.process = subprocess.Popen([self.path, "--headless", "--marionette", "--no-remote", "--profile",
                                          self.profile, "about:blank"], stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=environment,
@@ -288,11 +299,7 @@ class Firefox:
     def close(self):
         if self.socket is not None:
             self.socket.close()
-        try:
-            os.killpg(self.process.pid, 9)
-        except ProcessLookupError:
-            pass
-        self.process.wait()
+        end(self.process)
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def receive(self, deadline):
@@ -453,7 +460,8 @@ class Playback:
     @classmethod
     def setUpClass(cls):
         if cls.Browser.path is None:
-            raise unittest.SkipTest("no %s installed" % cls.Browser.name)
+            raise unittest.SkipTest("no %s on PATH or in %s" % (" or ".join(cls.Browser.commands),
+                                                                cls.Browser.variable))
         cls.browser = cls.Browser(SERVER.url + "page.html")
 
     @classmethod
@@ -536,8 +544,9 @@ class FirefoxPlaybackTest(Playback, unittest.TestCase):
 
 
 def main():
-    Chromium.path = os.environ.get("VISTREL_CHROMIUM") or shutil.which("chromium")
-    Firefox.path = os.environ.get("VISTREL_FIREFOX") or shutil.which("firefox-esr") or shutil.which("firefox")
+    for browser in (Chromium, Firefox):
+        found = [path for path in map(shutil.which, browser.commands) if path]
+        browser.path = os.environ.get(browser.variable) or (found[0] if found else None)
     if Chromium.path is None and Firefox.path is None:
         print("webm_browser_test: neither chromium nor firefox-esr is on PATH: skipped")
         sys.exit(0)
