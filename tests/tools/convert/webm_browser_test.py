@@ -488,6 +488,10 @@ class Playback:
         if abs(played["duration"] - duration) > 2 or abs(played["currentTime"] - duration) > 2:
             return "duration %.1f ms, ended at media time %.1f ms" % (played["duration"], played["currentTime"])
         frames = played["frames"]
+
+        def picture(at):
+            return max(n for n, start in enumerate(starts) if start <= at)
+
         # The playback's clock: the first frame presented after it starts.
         origin = frames[0]["shown"] - frames[0]["media"]
         for frame in frames:
@@ -498,8 +502,7 @@ class Playback:
             # packet's, or on a busy machine the one on show at the
             # element's clock when it was drawn.
             later = max(packets[min(packets.index(time) + 1, len(packets) - 1)], frame["drawn"])
-            on_show = range(*(max(n for n, start in enumerate(starts) if start <= t) + end
-                              for t, end in ((time, 0), (later, 1))))
+            on_show = range(picture(time), picture(later) + 1)
             if frame["marker"] not in on_show:
                 return "frame %s at %d ms shows %s" % (frame, time, list(on_show))
             if abs(frame["shown"] - origin - time) > TOLERANCE_MS:
