@@ -37,6 +37,8 @@ WIDTH, HEIGHT = 128, 64
 CELL = 16
 CELLS = WIDTH // CELL  # marker bits: the frame's number, one cell each
 TOLERANCE_MS = 50
+# Two display refreshes of 60 Hz, and a little for a timer's jitter.
+SHORTEST_SURE_MS = 35
 SERVER = None
 
 
@@ -476,15 +478,19 @@ class Playback:
                                                json.dumps(self.Browser.read_when_current)), timeout=300)
         if played["first"] != 0:
             return "the first picture is %d" % played["first"]
-        # Every packet is decoded and presented: callbacks come once a
-        # display refresh, so a frame shorter than one is counted but not
-        # always seen. A frame of less than two refreshes of 60 Hz (a 30 fps
-        # capture's) is dropped now and then on a busy machine: one in 25 of
-        # those may be.
-        gaps = [b - a for a, b in zip(packets, packets[1:])]
-        allowed = sum(1 for gap in gaps if gap < 35) // 25
-        if played["total"] != len(packets) or played["dropped"] > allowed:
+        # Every packet is decoded. A compositor shows in each display
+        # refresh the frame that covers most of it, so a frame shorter than
+        # two refreshes of 60 Hz (jittered ticks of a 30 fps capture) may
+        # never cover most of one and be dropped; Chromium drops some of the
+        # drag scene's in most playbacks. Every longer frame is presented.
+        gaps = [b - a for a, b in zip(packets, packets[1:])] + [duration - packets[-1]]
+        short = {time for time, gap in zip(packets, gaps) if gap < SHORTEST_SURE_MS}
+        if played["total"] != len(packets) or played["dropped"] > len(short):
             return "%d of %d frames presented, %d dropped" % (played["total"], len(packets), played["dropped"])
+        # The first is on show before playing starts (checked above).
+        unseen = set(packets[1:]) - short - {round(frame["media"]) for frame in played["frames"]}
+        if unseen:
+            return "the frames of %s ms were not presented" % sorted(unseen)
         if abs(played["duration"] - duration) > 2 or abs(played["currentTime"] - duration) > 2:
             return "duration %.1f ms, ended at media time %.1f ms" % (played["duration"], played["currentTime"])
         frames = played["frames"]
@@ -533,9 +539,8 @@ class Playback:
                 path = os.path.join(shared.SCRATCH, name + ".gif")
                 durations = self.browser.evaluate(DECODE_GIF % json.dumps(name + ".gif"))
                 self.assertEqual(durations, [delay * 10000 for delay in gif_delays(path)])
-                # Hundredths round the times (up to 10 ms), and the GIF
-                # writer adds up to 20 ms at the end, as the route test allows.
-                self.assertAlmostEqual(sum(durations), sum(SCENES[name]) * 1000, delta=30000)
+                # Each delay brings the file's time to the nearest hundredth.
+                self.assertAlmostEqual(sum(durations), sum(SCENES[name]) * 1000, delta=5000)
 
 
 class ChromiumPlaybackTest(Playback, unittest.TestCase):
