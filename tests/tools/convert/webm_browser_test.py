@@ -482,15 +482,13 @@ class Playback:
         # refresh the frame that covers most of it, so a frame shorter than
         # two refreshes of 60 Hz (jittered ticks of a 30 fps capture) may
         # never cover most of one and be dropped; Chromium drops some of the
-        # drag scene's in most playbacks. Every longer frame is presented.
+        # drag scene's in most playbacks. The browser counts what it drops:
+        # no more than those. (Callbacks do not tell: one that comes late
+        # stands for every frame presented since the one before.)
         gaps = [b - a for a, b in zip(packets, packets[1:])] + [duration - packets[-1]]
-        short = {time for time, gap in zip(packets, gaps) if gap < SHORTEST_SURE_MS}
-        if played["total"] != len(packets) or played["dropped"] > len(short):
+        short = sum(1 for gap in gaps if gap < SHORTEST_SURE_MS)
+        if played["total"] != len(packets) or played["dropped"] > short:
             return "%d of %d frames presented, %d dropped" % (played["total"], len(packets), played["dropped"])
-        # The first is on show before playing starts (checked above).
-        unseen = set(packets[1:]) - short - {round(frame["media"]) for frame in played["frames"]}
-        if unseen:
-            return "the frames of %s ms were not presented" % sorted(unseen)
         if abs(played["duration"] - duration) > 2 or abs(played["currentTime"] - duration) > 2:
             return "duration %.1f ms, ended at media time %.1f ms" % (played["duration"], played["currentTime"])
         frames = played["frames"]
@@ -505,10 +503,12 @@ class Playback:
             if time not in packets:
                 return "frame %s has a time of no packet" % frame
             # The canvas holds the frame's picture or a later one: the next
-            # packet's, or on a busy machine the one on show at the
-            # element's clock when it was drawn.
-            later = max(packets[min(packets.index(time) + 1, len(packets) - 1)], frame["drawn"])
-            on_show = range(picture(time), picture(later) + 1)
+            # packet's, or on a busy machine up to the one after the picture
+            # on show at the element's clock when it was drawn (the clock
+            # may not have moved on to the picture the canvas got).
+            next_packet = packets[min(packets.index(time) + 1, len(packets) - 1)]
+            latest = max(picture(next_packet), min(picture(frame["drawn"]) + 1, len(starts) - 1))
+            on_show = range(picture(time), latest + 1)
             if frame["marker"] not in on_show:
                 return "frame %s at %d ms shows %s" % (frame, time, list(on_show))
             if abs(frame["shown"] - origin - time) > TOLERANCE_MS:
