@@ -43,6 +43,8 @@ void GifOutput::flushPending() {
       // Longer than one delay can hold: the same pixel again, as often as
       // needed, keeps the picture on show for the rest.
       const SubBitmap pixel(previous.get(), left, top, 1, 1);
+      // A change is written even when nothing is owed (it gets the least
+      // playable delay); a repeat only for the time it is owed.
       const PixelBitmap* piece = &frame;
       while (owed > 0 || (piece == &frame && !pendingRepeats)) {
         const long long hundredths = std::clamp<long long>(owed, MinPlayedGifDelayHundredths, MaxGifDelayHundredths);

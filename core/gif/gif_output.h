@@ -71,8 +71,9 @@ struct GifOutput {
   // rounding drops or the minimum adds is given back by the frames after
   // it, and a recording of any length plays in its recorded time to within
   // half a hundredth (a last change shorter than the minimum adds what it
-  // lacks; a last repeat owed less than the minimum is not written). A frame on show longer than MaxGifDelayHundredths
-  // is followed by one-pixel frames that repeat what it shows.
+  // lacks; a last repeat owed less than the minimum is not written). A
+  // frame on show longer than MaxGifDelayHundredths is followed by
+  // one-pixel frames that repeat what it shows.
   long long shownMs = 0;
   long long writtenHundredths = 0;
   int repeatCount = 0;
